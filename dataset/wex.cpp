@@ -1,0 +1,2 @@
+// LEAD-IN-PROGRESS
+#include "wex.h"

@@ -1,0 +1,415 @@
+// wex: WEX datasets, a text description file plus one headerless binary data
+// file per channel.
+//
+// A dataset with base path P has the description file P.wex and, for channel
+// N, the data file P.N. The description holds an [info] section, one
+// [channel] section per channel and the end marker "[]":
+//
+//   #wexTXT0
+//   [info]
+//    version{100}
+//    date{01.01.2022 00:00:00.000000}
+//    sampling{1s}
+//    ...
+//   [channel]
+//    offset{0}
+//    ...
+//   []
+//
+// Writing a day of one-second samples:
+//   wex w;
+//   w.create("out/20220101");
+//   w.Date(start)->Sampling(DT::time(1000000))->Length(86400)->Site("ABC");
+//   w.add(1, 3, 0)->Name("F")->Unit("nT");   // channel 1, code f4, offset 0
+//   w.write(1, 86400, grid);                 // 0 on success
+//   w.rewrite(1, 1, &value, 17);             // overwrite sample 17
+//   w.close(0);                              // writes out/20220101.wex
+//
+// Nothing throws. Every object keeps one status code: 0 and negative values
+// mean usable (a negative value warns about the last operation), 1 means
+// closed (datasets only), any other positive value means failed, and a failed
+// object refuses further writes. After write and rewrite a dataset takes over
+// its channel's status, so one failed channel stops the whole dataset.
+#ifndef MAGWEX_DATASET_WEX_H
+#define MAGWEX_DATASET_WEX_H
+
+#include <fstream>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "../datetime/dts.h"
+
+// ---- Paths ---------------------------------------------------------------------
+
+// Base of iwex and chan: splits paths at '/' and '\' alike, after an optional
+// drive prefix "X:".
+//   path       strfile  strpath
+//   out/day/d1 d1       out/day/
+//   d1         d1       ""
+//   dir/       ""       dir/
+//   C:x        x        C:
+class common_errors {
+ public:
+  static std::string strfile(const std::string& p);  // the base name
+  static std::string strpath(const std::string& p);  // the directory, with its separator
+};
+
+// ---- Undefined values ------------------------------------------------------------
+//
+// In memory a sample is a double, undefined when it is not below tUndef (NaN
+// and +infinity included; there is no lower threshold). In a data file each
+// code has its sentinel: chan::tValid for the integer codes, Undef for f4.
+class UNDEF {
+ public:
+  static constexpr float maxValid = 1e38f;  // largest value an f4 sample holds
+  static constexpr float tUndef = 1.5e38f;  // a value >= this is undefined
+  static constexpr float Undef = 2e38f;     // the undefined value, also in f4
+
+  static float undef();                  // Undef
+  static bool isValid(double const& x);  // x < tUndef (widened exactly)
+};
+
+// ---- Key-value text ---------------------------------------------------------------
+//
+// An entry is `key{value}`: optional whitespace, a key of ASCII letters and
+// digits with an optional '*' behind them (a star key, read verbatim),
+// optional whitespace, '{', the value, '}'. A binding ties an expected key to
+// a variable; a reader passes a table of bindings to iwex::rdkey.
+
+class basic_val {
+ public:
+  explicit basic_val(const char* key);
+  virtual ~basic_val();
+
+  // Reads one value up to and including the terminator into the bound
+  // variable; true when it was read and closed by the terminator.
+  virtual bool set(std::ifstream& in, char terminator) = 0;
+  // The bound variable as text ("" while the binding's state is negative).
+  virtual const std::string& get() = 0;
+
+  const std::string& key() const;  // exactly as written, '*' included
+  bool isast() const;              // a star key: not empty and ends in '*'
+
+ private:
+  std::string name;
+};
+
+// Binding of a key to a variable of type int, double, std::string, DT::date
+// or DT::time.
+//   int, double: formatted extraction, then whitespace, then the terminator;
+//     "12 }" is accepted, "12x}" gives false with the stream still good.
+//   DT::date, DT::time: the text up to the next '}' is parsed whole; a text
+//     that does not parse makes the stream bad.
+//   std::string, plain key: whitespace runs fold to one blank, leading and
+//     trailing whitespace go; star key: verbatim. In both "}}" stands for '}'.
+//     False when the input ends before the terminator.
+template <class T>
+class val : public basic_val {
+ public:
+  val(T& target, const char* key, int state);
+  bool set(std::ifstream& in, char terminator) override;
+  const std::string& get() override;
+
+  int state;         // as constructed (-1: not yet read); 1 after a good set, -2 after a bad one
+  T* target;         // the bound variable; not owned
+  std::string text;  // buffer of get()
+};
+
+// Right operand of operator<< that writes a string with every '}' doubled.
+class wrstr {
+ public:
+  explicit wrstr(const std::string& s);
+  const std::string* str;  // not owned
+};
+
+// Reads one value into the binding (v.set(in, '}')); the result is dropped,
+// the stream tells.
+std::ifstream& operator>>(std::ifstream& in, basic_val& v);
+std::ostream& operator<<(std::ostream& out, const wrstr& w);
+// Collect the text up to, not including, the next '}' (or the end of input)
+// and parse it with DT::date::set or DT::time::set; a refused text sets
+// badbit alone.
+std::istream& operator>>(std::istream& in, DT::date& d);
+std::istream& operator>>(std::istream& in, DT::time& t);
+std::ostream& operator<<(std::ostream& out, const DT::date& d);  // d.getstr(6)
+std::ostream& operator<<(std::ostream& out, const DT::time& t);  // t.get()
+
+// ---- Channel ---------------------------------------------------------------------
+//
+// Codes (index into cod) and their data-file samples, all little-endian:
+//   code text  bytes  sample                   sentinel
+//   0    "u2"  2      unsigned 16-bit integer  FF FF
+//   1    "u3"  3      unsigned 24-bit integer  FF FF FF
+//   2    "u4"  4      unsigned 32-bit integer  FF FF FF FF
+//   3    "f4"  4      IEEE 754 float           99 76 16 7F (UNDEF::Undef)
+//   4    "txt" -      none: writing samples fails with 11
+//
+// A value x is stored as y = (x - base) / (scale * sensitivity) + wBase[code]:
+// floor(y) for the integer codes (the sentinel when y < 0 or y >= the
+// sentinel), y narrowed to float for f4 (Undef above UNDEF::maxValid); an
+// undefined x is stored as the sentinel. Sample i lies at byte
+// (i - offset) * lSize[code]; a data file stays below 2^31 bytes.
+//
+// Status codes:
+//    15  reset, not yet defined (init(); never seen after a constructor)
+//    -8  defined, data file not yet opened
+//     0  data file open, last operation succeeded
+//   -13  the last rewrite dropped values lying before offset
+//     9  the data file could not be opened (open, errase)
+//    10  open() while the status was not -8
+//    11  the code does not allow samples (code outside 0 to 3)
+//    14  positioning in or writing to the data file failed, including
+//        every write to a read-only channel and any write past 2^31 bytes
+//    21  the [channel] section could not be read (or names its data file
+//        with a '/' or '\')
+//    22  the [channel] section names an unknown code
+//    25  errase refused: the channel is read-only (mode 0)
+// While the status is above 0, write and rewrite do nothing and return it;
+// only errase brings the channel back.
+class chan : public common_errors {
+ public:
+  std::string file;           // data file path: dataset base path "." channel
+  int code = -1;              // index into cod; -1 none
+  int offset = 0;             // dataset sample index of the first stored sample
+  int length = 0;             // number of stored samples
+  double scale = 1.0;         // calibration factor
+  double sensitivity = 1.0;   // second calibration factor
+  double base = 0.0;          // additive calibration term
+  DT::time delay;             // carried, used by no computation
+  int channel = -1;           // channel number
+  std::string name;           // name of the quantity
+  std::string unit;           // unit of the values
+  double rotation = 0.0;      // carried, used by no computation
+  std::string comment;        // free text, key "comment*"
+  std::fstream stream;        // the data file, opened lazily
+  int status = 15;            // status code, table above
+  int mode = 0;               // index into opm
+  int pos = 0;                // sample index where the next samples go
+
+  static const std::string cod[5];                // "u2", "u3", "u4", "f4", "txt"
+  static const std::ios_base::openmode opm[3];    // read; update; create (truncate)
+  static const int lSize[4];                      // bytes per sample: 2, 3, 4, 4
+  static const double rBase[4];                   // zero points: 32767, 8388607, 2147483647, 0
+  static const double wBase[4];                   // rBase + 0.5 (0 for f4)
+  static const unsigned int tValid[3];            // integer sentinels 0xFFFF, 0xFFFFFF, 0xFFFFFFFF
+
+  // New channel: data file path "." channel, status -8. Nothing is checked.
+  chan(const std::string& path, int channel, int code, int offset, int mode);
+  // Channel after template t: its description (delay, calibration, labels,
+  // code), no samples, channel number `channel` if >= 0 else t's; status -8.
+  chan(const std::string& path, const chan& t, int mode, int channel);
+  // Channel read from the [channel] section at the current position of in
+  // (init(in, dir)); status -8, 21 or 22.
+  chan(std::ifstream& in, const std::string& dir, int mode);
+  ~chan();  // closes the data file, writing out what is buffered
+  chan(const chan&) = delete;
+  chan& operator=(const chan&) = delete;
+
+  // Resets every field but mode and stream to its default; status 15.
+  void init();
+  // Reads one [channel] section: returns iwex::rdkey's result (status 21 when
+  // it is not 0), -5 for an unknown code (status 22), 0 on success (status
+  // -8, file = dir + the "file" value). A "file" value with '/' or '\' is
+  // refused as unreadable: result -2, status 21.
+  int init(std::ifstream& in, const std::string& dir);
+  // Writes the channel's [channel] section.
+  void wrs(std::ofstream& out) const;
+
+  chan* Name(const std::string& n);  // sets name; returns this channel
+  chan* Unit(const std::string& u);  // sets unit; returns this channel
+  int Status() const;
+  int Channel() const;
+  int Length() const;  // offset + length: one past the last sample's index
+
+  // Opens the data file in opm[mode]; a mode-1 channel whose file is missing
+  // creates it (mode becomes 2). Returns 0, 9 (cannot open) or 10 (status
+  // was not -8).
+  int open();
+  // Appends n values after the last sample; n <= 0 does nothing. Returns the
+  // status (0, 9, 11, 14, or the status it refused with).
+  template <class T>
+  int write(int n, T const* values);
+  // Writes n values at sample indices index .. index + n - 1, filling a gap
+  // after the last sample with sentinels; values before offset are dropped
+  // (-13). Returns the status.
+  int rewrite(int n, double const* values, int index);
+  // Empties the data file and restarts it at sample `offset`; works in any
+  // status. Returns 0, 9, or 25 for a read-only channel.
+  int errase(int offset);
+
+  // Steps of the writers: write n sentinels, or n encoded values, at pos;
+  // set the status to 0, 11 or 14 and return it. pos is not moved.
+  int wri(int n);
+  template <class T>
+  int wri(int n, T const* values);
+  // Encoder loops: S = unsigned int for codes 0 to 2, float for code 3.
+  template <class T, class S>
+  void Wri(int n, T const* values);
+
+  template <class S>
+  S undef() const;  // the code's sentinel
+  template <class S>
+  S getValid(double const& y) const;  // y as storable, or the sentinel
+
+ private:
+  bool seek();  // moves the output position to pos; false when not possible
+  template <class T>
+  void put(T sample);  // appends the first lSize[code] little-endian bytes
+};
+
+template <>
+float chan::undef<float>() const;
+template <>
+unsigned int chan::undef<unsigned int>() const;
+template <>
+float chan::getValid<float>(double const& y) const;
+template <>
+unsigned int chan::getValid<unsigned int>(double const& y) const;
+
+// ---- Dataset ----------------------------------------------------------------------
+//
+// Status codes:
+//     0  usable; the last operation that set the status succeeded
+//     1  closed: no dataset
+//     2  write or rewrite named a channel number the dataset does not hold
+//     3  the description file cannot be opened for reading
+//     4  the description file is shorter than its 8-byte type identifier
+//     5  iwex::open: compressed description; wex::close(1): compressed kind asked for
+//     6  open: unknown type identifier; wex::close: a kind other than 0 and 1
+//     7  wex::open: compressed description
+//    14  wex::close(0): a channel's data file could not be written out
+//    15  the fields have just been reset (never seen after an operation)
+//    16  create from a template refused: the template failed or the previous
+//        dataset was not closed
+//    17  the description file cannot be created, written or closed
+//    18  the description is malformed
+//    19  the description's "file" entry does not name the description file
+//    20  the description's sampling interval is zero
+//   -23  add refused: the channel number is already present
+//   -24  remove found no channel with that number
+//   and after write and rewrite the channel's status (0, -13, -8, 9, 10, 11, 14).
+// A failed dataset refuses every channel operation and every close, and its
+// description is never written.
+
+// A dataset opened for reading.
+class iwex : public common_errors {
+ public:
+  int status = 1;           // status code, table above
+  int mode = 0;             // 0 opened for reading, 1 for update, 2 created
+  std::string path;         // base path: description path + ".wex", data files path.N
+  int length = 0;           // [info] length: samples of the time grid
+  int version = 100;        // [info] version
+  std::string comment;      // [info] comment*
+  std::vector<chan*> chans; // the channels, in order of addition or reading; owned
+  DT::date date;            // [info] date: time of sample 0
+  DT::time sampling;        // [info] sampling: time between two samples
+  std::string site;         // [info] site
+  std::string latitude;     // [info] latitude (free text)
+  std::string longitude;    // [info] longitude (free text)
+  std::string height;       // [info] height (free text)
+
+  static const std::string ext;             // ".wex"
+  static const std::string wex_type_id[2];  // "#wexTXT0" text, "#wexBZ20" compressed
+
+  iwex();                              // closed: status 1, no channels
+  explicit iwex(const std::string& p); // iwex(), then open(p)
+  ~iwex();                             // close()
+  iwex(const iwex&) = delete;
+  iwex& operator=(const iwex&) = delete;
+
+  // Reads the dataset whose description file is p (".wex" optional, any
+  // case). Status 0, 3, 4, 5, 6, 18, 19 or 20; true when 0.
+  bool open(const std::string& p);
+  // Discards the channels; status 1. Nothing is written.
+  void close();
+
+  int Status() const;
+  int Channels() const;
+  // Index in chans of the channel with that number, searching from the last
+  // to the first; -1 if there is none.
+  int lchan(int channel) const;
+  // Deletes the channels, last to first; status 1.
+  void clear_chans();
+
+  // Resets the [info] fields to their defaults (version 100, date
+  // 01.01.2000 00:00:00, sampling 1 s, length 0, empty texts); status 15.
+  void init();
+  // Reads the description behind the type identifier: status 0, 18, 19 or 20.
+  void init(std::ifstream& in);
+  // Takes t's [info] fields, path p and, when copy is true, empty copies of
+  // t's channels; status 0.
+  void init(const std::string& p, const iwex& t, bool copy);
+  // Sets path from p without a trailing ".wex" (any case): A.WEX -> A.
+  void wexfile(const std::string& p);
+
+  // Reads a section header: its first letter lower-cased ("[info]" -> 'i',
+  // "[ Channel ]" -> 'c'), ' ' for the end marker "[]", 0 for none.
+  static char rds(std::ifstream& in);
+  // Reads the entries of one section into the first n bindings of table.
+  // Returns 0 when the next character is '[' (stream good, before it),
+  // -1 when the input ended (stream failed), -2 for a key not followed by
+  // '{' (stream good, behind the offending character), -3 for a key the table
+  // does not hold (stream good, behind the '{'), -4 for an unreadable value
+  // (stream failed).
+  static int rdkey(int n, basic_val** table, std::ifstream& in);
+};
+
+// A dataset created or opened for update.
+class wex : public iwex {
+ public:
+  wex();   // closed: status 1
+  ~wex();  // close(0), then discards the channels
+
+  // Opens a stored dataset for update, after writing out a usable current
+  // one. Status as iwex::open, 7 for a compressed description; true when 0.
+  bool open(const std::string& p);
+  // Starts a new, empty dataset with base path p (stored unchanged), after
+  // writing out a usable current one. Always true.
+  bool create(const std::string& p);
+  // Starts a new dataset described like the stored dataset tp (its [info]
+  // fields and, when copy is true, its channels without samples). A template
+  // that does not open leaves this object as it was. True when status is 0.
+  bool create(const std::string& p, const std::string& tp, bool copy);
+  // As above with a dataset object; status 16 when t has failed or the
+  // current dataset could not be closed. True when status is 0.
+  bool create(const std::string& p, const iwex& t, bool copy);
+  using iwex::close;
+  // kind 0: writes out every channel's data file (14 on failure), then the
+  // description file (17 on failure), then discards the channels (status 1);
+  // kind 1: status 5; other kinds: status 6. Does nothing while the status is
+  // above 0. True when the status is 1 afterwards.
+  bool close(int kind);
+
+  // Adds channel `channel` with a code and offset; null, status -23, when the
+  // number is present.
+  chan* add(int channel, int code, int offset);
+  // Adds a channel described like src (any dataset's), numbered `channel` if
+  // >= 0 else src's; null, status -23, when the number is present.
+  chan* add(chan* src, int channel);
+  // Deletes a channel (its data file stays); -24 when absent. True when the
+  // status is 0 afterwards.
+  bool remove(int channel);
+  // Appends n values to a channel; returns the status (2 for an unknown
+  // channel, else the channel's).
+  int write(int channel, int n, const double* values);
+  // Writes n values to a channel from sample index on; returns the status.
+  int rewrite(int channel, int n, const double* values, int index);
+  // Writes the description; kind indexes wex_type_id for the first line.
+  void wrs(std::ofstream& out, int kind) const;
+
+  // Setters of the [info] fields; no check, no effect on the status.
+  wex* Comment(const std::string& s);
+  wex* Site(const std::string& s);
+  wex* Latitude(const std::string& s);
+  wex* Longitude(const std::string& s);
+  wex* Height(const std::string& s);
+  wex* Date(const DT::date& d);
+  wex* Sampling(const DT::time& t);
+  wex* Length(int n);
+
+ private:
+  void discard();  // close(0), then drop any channels still held
+};
+
+#endif  // MAGWEX_DATASET_WEX_H
