@@ -1,2 +1,817 @@
-// LEAD-IN-PROGRESS
 #include "wex.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+// Whitespace and letters of the C locale, without locale lookups.
+bool is_ws(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_alnum(int c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool is_sep(char c) { return c == '/' || c == '\\'; }
+
+// Consumes whitespace and then one more character, which it returns (EOF at
+// the end of input).
+int next_nonspace(std::istream& in) {
+  int c;
+  do c = in.get();
+  while (c != EOF && is_ws(c));
+  return c;
+}
+
+// Index just behind the last separator, after an optional drive prefix.
+std::size_t name_start(const std::string& p) {
+  const std::size_t s = p.size() > 1 && p[1] == ':' ? 2 : 0;
+  std::size_t at = s;
+  for (std::size_t i = s; i < p.size(); ++i)
+    if (is_sep(p[i])) at = i + 1;
+  return at;
+}
+
+// Reads raw value characters up to a terminator that is not doubled; "}}"
+// stands for one '}'. False when the input ends first.
+bool read_escaped(std::istream& in, char terminator, std::string& out) {
+  out.clear();
+  for (;;) {
+    const int c = in.get();
+    if (c == EOF) return false;
+    if (c == terminator) {
+      if (in.peek() != terminator) return true;
+      in.get();
+    }
+    out += static_cast<char>(c);
+  }
+}
+
+// Folds runs of whitespace to one blank and drops leading and trailing ones.
+void fold(std::string& s) {
+  std::size_t n = 0;
+  bool blank = true;
+  for (const char c : s) {
+    const bool ws = is_ws(static_cast<unsigned char>(c));
+    if (!ws || !blank) s[n++] = ws ? ' ' : c;
+    blank = ws;
+  }
+  if (n > 0 && blank) --n;
+  s.resize(n);
+}
+
+// Collects the text up to the next '}' and hands it to a DT parser.
+template <class T>
+std::istream& parse_until_brace(std::istream& in, T& v) {
+  std::string text;
+  while (in.good()) {
+    const int c = in.peek();
+    if (c == EOF || c == '}') break;
+    text += static_cast<char>(in.get());
+  }
+  if (!v.set(text)) in.setstate(std::ios::badbit);
+  return in;
+}
+
+// Appends the size low-order bytes of bits, lowest first.
+void put_le(std::ostream& out, std::uint32_t bits, int size) {
+  const char b[4] = {static_cast<char>(bits), static_cast<char>(bits >> 8),
+                     static_cast<char>(bits >> 16), static_cast<char>(bits >> 24)};
+  out.write(b, size);
+}
+std::uint32_t bits_of(unsigned int s) { return s; }
+std::uint32_t bits_of(float f) {
+  std::uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+// A data file stays below 2^31 bytes.
+constexpr long long maxBytes = INT_MAX;
+constexpr int codeF4 = 3;
+
+bool writable(int code) { return code >= 0 && code <= codeF4; }
+
+}  // namespace
+
+// ---- Paths ---------------------------------------------------------------------
+
+std::string common_errors::strfile(const std::string& p) { return p.substr(name_start(p)); }
+std::string common_errors::strpath(const std::string& p) { return p.substr(0, name_start(p)); }
+
+// ---- Undefined values ------------------------------------------------------------
+
+float UNDEF::undef() { return Undef; }
+bool UNDEF::isValid(double const& x) { return x < static_cast<double>(tUndef); }
+
+// ---- Key-value text ---------------------------------------------------------------
+
+basic_val::basic_val(const char* key) : name(key) {}
+basic_val::~basic_val() = default;
+const std::string& basic_val::key() const { return name; }
+bool basic_val::isast() const { return !name.empty() && name.back() == '*'; }
+
+template <class T>
+val<T>::val(T& t, const char* key, int st) : basic_val(key), state(st), target(&t) {}
+
+template <class T>
+bool val<T>::set(std::ifstream& in, char terminator) {
+  in >> *target;
+  const int c = next_nonspace(in);
+  const bool ok = !in.fail() && c == terminator;
+  state = ok ? 1 : -2;
+  return ok;
+}
+
+template <>
+bool val<std::string>::set(std::ifstream& in, char terminator) {
+  const bool ok = read_escaped(in, terminator, *target);
+  if (!isast()) fold(*target);
+  state = ok ? 1 : -2;
+  return ok;
+}
+
+template <class T>
+const std::string& val<T>::get() {
+  if (state < 0) {
+    text.clear();
+  } else {
+    std::ostringstream out;
+    out << *target;
+    text = out.str();
+  }
+  return text;
+}
+
+template class val<int>;
+template class val<double>;
+template class val<std::string>;
+template class val<DT::date>;
+template class val<DT::time>;
+
+wrstr::wrstr(const std::string& s) : str(&s) {}
+
+std::ifstream& operator>>(std::ifstream& in, basic_val& v) {
+  v.set(in, '}');
+  return in;
+}
+
+std::ostream& operator<<(std::ostream& out, const wrstr& w) {
+  for (const char c : *w.str) {
+    out.put(c);
+    if (c == '}') out.put(c);
+  }
+  return out;
+}
+
+std::istream& operator>>(std::istream& in, DT::date& d) { return parse_until_brace(in, d); }
+std::istream& operator>>(std::istream& in, DT::time& t) { return parse_until_brace(in, t); }
+std::ostream& operator<<(std::ostream& out, const DT::date& d) { return out << d.getstr(6); }
+std::ostream& operator<<(std::ostream& out, const DT::time& t) { return out << t.get(); }
+
+// ---- Channel ---------------------------------------------------------------------
+
+const std::string chan::cod[5] = {"u2", "u3", "u4", "f4", "txt"};
+const std::ios_base::openmode chan::opm[3] = {
+    std::ios::in | std::ios::binary,
+    std::ios::in | std::ios::out | std::ios::binary,
+    std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary};
+const int chan::lSize[4] = {2, 3, 4, 4};
+const double chan::rBase[4] = {32767.0, 8388607.0, 2147483647.0, 0.0};
+const double chan::wBase[4] = {32767.5, 8388607.5, 2147483647.5, 0.0};
+const unsigned int chan::tValid[3] = {0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu};
+
+chan::chan(const std::string& path, int number, int cd, int off, int md) : mode(md) {
+  init();
+  offset = off;
+  channel = number;
+  code = cd;
+  file = path + "." + std::to_string(number);
+  status = -8;
+}
+
+chan::chan(const std::string& path, const chan& t, int md, int number) : mode(md) {
+  init();
+  delay = t.delay;
+  scale = t.scale;
+  sensitivity = t.sensitivity;
+  base = t.base;
+  rotation = t.rotation;
+  name = t.name;
+  unit = t.unit;
+  comment = t.comment;
+  code = t.code;
+  channel = number >= 0 ? number : t.channel;
+  file = path + "." + std::to_string(channel);
+  status = -8;
+}
+
+chan::chan(std::ifstream& in, const std::string& dir, int md) : mode(md) { init(in, dir); }
+
+chan::~chan() = default;
+
+void chan::init() {
+  file.clear();
+  code = -1;
+  offset = 0;
+  length = 0;
+  scale = 1.0;
+  sensitivity = 1.0;
+  base = 0.0;
+  delay = DT::time();
+  channel = -1;
+  name.clear();
+  unit.clear();
+  rotation = 0.0;
+  comment.clear();
+  status = 15;
+  pos = 0;
+}
+
+int chan::init(std::ifstream& in, const std::string& dir) {
+  init();
+  std::string fname, cname;
+  val<int> voffset(offset, "offset", -1), vlength(length, "length", -1),
+      vchannel(channel, "channel", -1);
+  val<std::string> vfile(fname, "file", -1), vname(name, "name", -1), vunit(unit, "unit", -1),
+      vcomment(comment, "comment*", -1), vcode(cname, "code", -1);
+  val<double> vscale(scale, "scale", -1), vsensitivity(sensitivity, "sensitivity", -1),
+      vbase(base, "base", -1), vrotation(rotation, "rotation", -1);
+  val<DT::time> vdelay(delay, "delay", -1);
+  basic_val* table[] = {&voffset, &vlength, &vchannel, &vfile,        &vname,
+                        &vunit,   &vcomment, &vcode,   &vscale,       &vsensitivity,
+                        &vbase,   &vrotation, &vdelay};
+  const int r = iwex::rdkey(13, table, in);
+  status = 21;
+  if (r != 0) return r;
+  if (std::any_of(fname.begin(), fname.end(), is_sep)) return -4;
+  const std::string* found = std::find(std::begin(cod), std::end(cod), cname);
+  if (found == std::end(cod)) {
+    status = 22;
+    return -5;
+  }
+  file = dir + fname;
+  code = static_cast<int>(found - std::begin(cod));
+  status = -8;
+  return 0;
+}
+
+void chan::wrs(std::ofstream& out) const {
+  out << "[channel]\n"
+      << " offset{" << offset << "}\n"
+      << " length{" << length << "}\n"
+      << " channel{" << channel << "}\n"
+      << " name{" << wrstr(name) << "}\n"
+      << " unit{" << wrstr(unit) << "}\n"
+      << " sensitivity{" << sensitivity << "}\n"
+      << " scale{" << scale << "}\n"
+      << " base{" << base << "}\n"
+      << " rotation{" << rotation << "}\n"
+      << " delay{" << delay << "}\n"
+      << " code{" << (code >= 0 && code <= 4 ? cod[code] : std::string("***")) << "}\n"
+      << " comment*{" << wrstr(comment) << "}\n"
+      << " file{" << wrstr(strfile(file)) << "}\n";
+}
+
+chan* chan::Name(const std::string& n) {
+  name = n;
+  return this;
+}
+
+chan* chan::Unit(const std::string& u) {
+  unit = u;
+  return this;
+}
+
+int chan::Status() const { return status; }
+int chan::Channel() const { return channel; }
+int chan::Length() const {
+  return static_cast<int>(std::min<long long>(static_cast<long long>(offset) + length, INT_MAX));
+}
+
+template <>
+float chan::undef<float>() const {
+  return UNDEF::Undef;
+}
+template <>
+unsigned int chan::undef<unsigned int>() const {
+  return tValid[code];
+}
+
+template <>
+float chan::getValid<float>(double const& y) const {
+  // Below this a double rounds to -infinity; converting it directly would
+  // leave the float range.
+  constexpr double negOverflow = -0x1.ffffffp127;
+  if (!(y <= static_cast<double>(UNDEF::maxValid))) return UNDEF::Undef;
+  if (y <= negOverflow) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(y);
+}
+template <>
+unsigned int chan::getValid<unsigned int>(double const& y) const {
+  if (y >= 0 && y < static_cast<double>(tValid[code])) return static_cast<unsigned int>(y);
+  return tValid[code];
+}
+
+int chan::open() {
+  if (status != -8) return status = 10;
+  stream.open(file, opm[mode]);
+  if (stream.fail() && mode == 1) {
+    stream.close();
+    stream.clear();
+    mode = 2;
+    stream.open(file, opm[mode]);
+  }
+  status = stream.fail() ? 9 : 0;
+  if (status == 0) {
+    pos = 0;
+    at = 0;
+  }
+  return status;
+}
+
+template <class T>
+int chan::write(int n, T const* values) {
+  if (status > 0 || n <= 0) return status;
+  if (status == -8) open();
+  const long long end = static_cast<long long>(offset) + length;
+  if (end + n > INT_MAX) return status = 14;
+  pos = static_cast<int>(end);
+  if (status <= 0) wri(n, values);
+  if (status == 0) length += n;
+  return status;
+}
+
+int chan::rewrite(int n, double const* values, int index) {
+  if (status > 0) return status;
+  pos = index;
+  if (n <= 0) return status;
+  if (static_cast<long long>(index) + n > INT_MAX) return status = 14;
+  const long long b = std::min<long long>(static_cast<long long>(offset) - index, n);
+  int d = n;
+  if (b > 0) {
+    pos += static_cast<int>(b);
+    d -= static_cast<int>(b);
+    values += b;
+  }
+  if (d > 0) {
+    if (status == -8) {
+      const int keep = pos;
+      open();
+      pos = keep;
+    }
+    const long long end = static_cast<long long>(offset) + length;
+    const long long gap = pos - end;
+    if (gap > 0 && status <= 0) {
+      const int keep = pos;
+      pos = static_cast<int>(end);
+      wri(static_cast<int>(std::min<long long>(gap, INT_MAX)));
+      pos = keep;
+    }
+    if (status <= 0) wri(d, values);
+    pos += d;
+    const long long reach = static_cast<long long>(pos) - offset;
+    if (status == 0 && reach > length) length = static_cast<int>(reach);
+  }
+  if (b > 0 && status == 0) status = -13;
+  return status;
+}
+
+int chan::errase(int off) {
+  if (mode == 0) return status = 25;
+  offset = off;
+  length = 0;
+  pos = 0;
+  stream.close();
+  stream.clear();
+  mode = 2;
+  stream.open(file, opm[mode]);
+  at = 0;
+  return status = stream.fail() ? 9 : 0;
+}
+
+bool chan::seek(long long n) {
+  const long long size = lSize[code];
+  const long long from = (static_cast<long long>(pos) - offset) * size;
+  if (from < 0 || from + n * size > maxBytes) {
+    stream.setstate(std::ios::failbit);
+    return false;
+  }
+  // Repositioning a file stream flushes its buffer; a run that continues
+  // where the last one ended keeps writing into the buffer instead.
+  if (from != at) stream.seekp(from);
+  at = from + n * size;
+  return stream.good();
+}
+
+int chan::settle() {
+  if (stream.fail()) at = -1;
+  return status = stream.fail() ? 14 : 0;
+}
+
+int chan::wri(int n) {
+  if (!writable(code)) return status = 11;
+  if (seek(n)) {
+    const int size = lSize[code];
+    const std::uint32_t sentinel =
+        code == codeF4 ? bits_of(undef<float>()) : bits_of(undef<unsigned int>());
+    for (int i = 0; i < n && stream.good(); ++i) put_le(stream, sentinel, size);
+  }
+  return settle();
+}
+
+template <class T>
+int chan::wri(int n, T const* values) {
+  if (!writable(code)) return status = 11;
+  if (seek(n)) {
+    if (code == codeF4)
+      Wri<T, float>(n, values);
+    else
+      Wri<T, unsigned int>(n, values);
+  }
+  return settle();
+}
+
+template <class T, class S>
+void chan::Wri(int n, T const* values) {
+  const double k = scale * sensitivity;
+  const double w = wBase[code];
+  const int size = lSize[code];
+  const S sentinel = undef<S>();
+  for (int i = 0; i < n && stream.good(); ++i) {
+    const double x = values[i];
+    const S sample = UNDEF::isValid(x) ? getValid<S>((x - base) / k + w) : sentinel;
+    put_le(stream, bits_of(sample), size);
+  }
+}
+
+template int chan::write<double>(int, double const*);
+template int chan::wri<double>(int, double const*);
+template void chan::Wri<double, unsigned int>(int, double const*);
+template void chan::Wri<double, float>(int, double const*);
+
+// ---- Dataset ----------------------------------------------------------------------
+
+namespace {
+
+// Reads the description file of w.path for open; `compressed` is the status
+// for a compressed description.
+void read_description(iwex& w, int compressed) {
+  std::ifstream in(w.path + iwex::ext, std::ios::binary);
+  if (!in) {
+    w.status = 3;
+    return;
+  }
+  char id[8];
+  if (!in.read(id, sizeof id)) {
+    w.status = 4;
+    return;
+  }
+  const std::string kind(id, sizeof id);
+  if (kind == iwex::wex_type_id[1])
+    w.status = compressed;
+  else if (kind != iwex::wex_type_id[0])
+    w.status = 6;
+  else
+    w.init(in);
+}
+
+// Routes a sample operation to the channel with that number.
+template <class Op>
+int route(iwex& w, int channel, Op op) {
+  if (w.status > 0) return w.status;
+  const int i = w.lchan(channel);
+  w.status = i < 0 ? 2 : op(*w.chans[i]);
+  return w.status;
+}
+
+}  // namespace
+
+const std::string iwex::ext = ".wex";
+const std::string iwex::wex_type_id[2] = {"#wexTXT0", "#wexBZ20"};
+
+iwex::iwex() = default;
+iwex::iwex(const std::string& p) { open(p); }
+iwex::~iwex() { close(); }
+
+bool iwex::open(const std::string& p) {
+  if (status != 1) close();
+  wexfile(p);
+  mode = 0;
+  read_description(*this, 5);
+  return status == 0;
+}
+
+void iwex::close() { clear_chans(); }
+int iwex::Status() const { return status; }
+int iwex::Channels() const { return static_cast<int>(chans.size()); }
+
+int iwex::lchan(int channel) const {
+  for (int i = Channels() - 1; i >= 0; --i)
+    if (chans[i]->Channel() == channel) return i;
+  return -1;
+}
+
+void iwex::clear_chans() {
+  while (!chans.empty()) {
+    delete chans.back();
+    chans.pop_back();
+  }
+  status = 1;
+}
+
+void iwex::init() {
+  status = 15;
+  length = 0;
+  version = 100;
+  comment.clear();
+  date.set("1 jan 2000 0:0:0");
+  sampling = DT::time(1000000);
+  site.clear();
+  latitude.clear();
+  longitude.clear();
+  height.clear();
+}
+
+void iwex::init(std::ifstream& in) {
+  init();
+  int channels = 0;
+  std::string fname;
+  val<int> vlength(length, "length", -1), vchannels(channels, "channels", -1),
+      vversion(version, "version", -1);
+  val<std::string> vfile(fname, "file", -1), vcomment(comment, "comment*", -1),
+      vsite(site, "site", -1), vlatitude(latitude, "latitude", -1),
+      vlongitude(longitude, "longitude", -1), vheight(height, "height", -1);
+  val<DT::date> vdate(date, "date", -1);
+  val<DT::time> vsampling(sampling, "sampling", -1);
+  basic_val* table[] = {&vlength,   &vchannels,  &vversion,   &vfile,
+                        &vcomment,  &vsite,      &vlatitude,  &vlongitude,
+                        &vheight,   &vdate,      &vsampling};
+  const std::string dir = strpath(path);
+  int outcome = 0;
+  while (outcome == 0) {
+    switch (rds(in)) {
+      case 0:
+        outcome = -1;
+        break;
+      case ' ':
+        outcome = 1;
+        break;
+      case 'c': {
+        chan* c = new chan(in, dir, mode);
+        if (c->Status() > 0) {
+          delete c;
+          outcome = -1;
+        } else {
+          chans.push_back(c);
+        }
+        break;
+      }
+      case 'i':
+        outcome = rdkey(11, table, in);
+        break;
+      default:
+        break;
+    }
+  }
+  if (outcome != 1) {
+    status = 18;
+  } else if (strfile(path) != fname) {
+    status = 19;
+  } else if (static_cast<long long>(sampling) == 0) {
+    status = 20;
+  } else {
+    length = 0;
+    for (const chan* c : chans) length = std::max(length, c->Length());
+    status = 0;
+  }
+}
+
+void iwex::init(const std::string& p, const iwex& t, bool copy) {
+  length = t.length;
+  version = t.version;
+  comment = t.comment;
+  date = t.date;
+  sampling = t.sampling;
+  site = t.site;
+  latitude = t.latitude;
+  longitude = t.longitude;
+  height = t.height;
+  path = p;
+  if (copy)
+    for (const chan* c : t.chans) chans.push_back(new chan(path, *c, mode, -1));
+  status = 0;
+}
+
+void iwex::wexfile(const std::string& p) {
+  const std::size_t n = ext.size();
+  std::string tail = p.size() > n ? p.substr(p.size() - n) : std::string();
+  std::transform(tail.begin(), tail.end(), tail.begin(), to_lower);
+  path = tail == ext ? p.substr(0, p.size() - n) : p;
+}
+
+char iwex::rds(std::ifstream& in) {
+  if (next_nonspace(in) != '[') return 0;
+  const int c = next_nonspace(in);
+  if (c == EOF) return 0;
+  if (c != ']') {
+    int e;
+    do e = in.get();
+    while (e != EOF && e != ']');
+    if (e == EOF) return 0;
+  }
+  return c == ']' ? ' ' : to_lower(static_cast<char>(c));
+}
+
+int iwex::rdkey(int n, basic_val** table, std::ifstream& in) {
+  int result = 0;
+  while (result == 0) {
+    while (is_ws(in.peek())) in.get();
+    if (in.fail() || in.peek() == '[') break;
+    std::string key;
+    int c = in.get();
+    for (; c != EOF && is_alnum(c); c = in.get()) key += static_cast<char>(c);
+    if (c == '*') {
+      key += '*';
+      c = in.get();
+    }
+    while (c != EOF && is_ws(c)) c = in.get();
+    if (in.fail()) {
+      result = -1;
+    } else if (c != '{') {
+      result = -2;
+    } else {
+      basic_val** end = table + n;
+      basic_val** v = std::find_if(table, end, [&](basic_val* b) { return b->key() == key; });
+      if (v == end) {
+        result = -3;
+      } else {
+        in >> **v;
+        if (in.fail()) result = -4;
+      }
+    }
+  }
+  return result;
+}
+
+wex::wex() = default;
+
+wex::~wex() {
+  close(0);
+  clear_chans();
+}
+
+void wex::discard() {
+  if (status == 1) return;
+  close(0);
+  clear_chans();
+}
+
+bool wex::open(const std::string& p) {
+  discard();
+  wexfile(p);
+  mode = 1;
+  read_description(*this, 7);
+  return status == 0;
+}
+
+bool wex::create(const std::string& p) {
+  discard();
+  mode = 2;
+  init();
+  path = p;
+  status = 0;
+  return true;
+}
+
+bool wex::create(const std::string& p, const iwex& t, bool copy) {
+  if (status != 1) close(0);
+  mode = 2;
+  if (t.status <= 0 && status == 1)
+    init(p, t, copy);
+  else
+    status = 16;
+  return status == 0;
+}
+
+bool wex::create(const std::string& p, const std::string& tp, bool copy) {
+  const iwex t(tp);
+  if (t.Status() == 0) create(p, t, copy);
+  return status == 0;
+}
+
+bool wex::close(int kind) {
+  if (status > 0) return status == 1;
+  if (kind == 1) {
+    status = 5;
+  } else if (kind != 0) {
+    status = 6;
+  } else if (!std::all_of(chans.begin(), chans.end(),
+                          [](chan* c) { return !c->stream.is_open() || c->stream.flush(); })) {
+    status = 14;
+  } else {
+    std::ofstream out(path + ext, std::ios::binary | std::ios::trunc);
+    if (out) {
+      wrs(out, 0);
+      out.close();
+    }
+    if (out.fail())
+      status = 17;
+    else
+      clear_chans();
+  }
+  return status == 1;
+}
+
+chan* wex::add(int channel, int code, int offset) {
+  if (status > 0) return nullptr;
+  if (lchan(channel) >= 0) {
+    status = -23;
+    return nullptr;
+  }
+  chans.push_back(new chan(path, channel, code, offset, mode));
+  return chans.back();
+}
+
+chan* wex::add(chan* src, int channel) {
+  if (status > 0) return nullptr;
+  if (lchan(channel >= 0 ? channel : src->Channel()) >= 0) {
+    status = -23;
+    return nullptr;
+  }
+  chans.push_back(new chan(path, *src, mode, channel));
+  return chans.back();
+}
+
+bool wex::remove(int channel) {
+  if (status > 0) return false;
+  const int i = lchan(channel);
+  if (i < 0) {
+    status = -24;
+  } else {
+    delete chans[i];
+    chans.erase(chans.begin() + i);
+  }
+  return status == 0;
+}
+
+int wex::write(int channel, int n, const double* values) {
+  return route(*this, channel, [&](chan& c) { return c.write(n, values); });
+}
+
+int wex::rewrite(int channel, int n, const double* values, int index) {
+  return route(*this, channel, [&](chan& c) { return c.rewrite(n, values, index); });
+}
+
+void wex::wrs(std::ofstream& out, int kind) const {
+  out << wex_type_id[kind == 1 ? 1 : 0] << "\n[info]\n"
+      << " version{" << version << "}\n"
+      << " date{" << date << "}\n"
+      << " sampling{" << sampling << "}\n"
+      << " length{" << length << "}\n"
+      << " channels{" << chans.size() << "}\n"
+      << " site{" << wrstr(site) << "}\n"
+      << " latitude{" << wrstr(latitude) << "}\n"
+      << " longitude{" << wrstr(longitude) << "}\n"
+      << " height{" << wrstr(height) << "}\n"
+      << " comment*{" << wrstr(comment) << "}\n"
+      << " file{" << wrstr(strfile(path)) << "}\n";
+  for (const chan* c : chans) c->wrs(out);
+  out << "[]\n";
+}
+
+wex* wex::Comment(const std::string& s) {
+  comment = s;
+  return this;
+}
+wex* wex::Site(const std::string& s) {
+  site = s;
+  return this;
+}
+wex* wex::Latitude(const std::string& s) {
+  latitude = s;
+  return this;
+}
+wex* wex::Longitude(const std::string& s) {
+  longitude = s;
+  return this;
+}
+wex* wex::Height(const std::string& s) {
+  height = s;
+  return this;
+}
+wex* wex::Date(const DT::date& d) {
+  date = d;
+  return this;
+}
+wex* wex::Sampling(const DT::time& t) {
+  sampling = t;
+  return this;
+}
+wex* wex::Length(int n) {
+  length = n;
+  return this;
+}

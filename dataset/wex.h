@@ -116,6 +116,14 @@ class val : public basic_val {
   std::string text;  // buffer of get()
 };
 
+template <>
+bool val<std::string>::set(std::ifstream& in, char terminator);
+extern template class val<int>;
+extern template class val<double>;
+extern template class val<std::string>;
+extern template class val<DT::date>;
+extern template class val<DT::time>;
+
 // Right operand of operator<< that writes a string with every '}' doubled.
 class wrstr {
  public:
@@ -211,7 +219,8 @@ class chan : public common_errors {
   // Reads one [channel] section: returns iwex::rdkey's result (status 21 when
   // it is not 0), -5 for an unknown code (status 22), 0 on success (status
   // -8, file = dir + the "file" value). A "file" value with '/' or '\' is
-  // refused as unreadable: result -2, status 21.
+  // refused as unreadable, so that a description cannot point its data files
+  // outside its own directory: result -4, status 21.
   int init(std::ifstream& in, const std::string& dir);
   // Writes the channel's [channel] section.
   void wrs(std::ofstream& out) const;
@@ -253,10 +262,20 @@ class chan : public common_errors {
   S getValid(double const& y) const;  // y as storable, or the sentinel
 
  private:
-  bool seek();  // moves the output position to pos; false when not possible
-  template <class T>
-  void put(T sample);  // appends the first lSize[code] little-endian bytes
+  // Positions the stream at pos for a run of n samples, skipping the seek
+  // when the stream already stands there; false when the run cannot be
+  // placed (the stream is then failed).
+  bool seek(long long n);
+  // Sets the status after a run of wri: 14 when the stream failed, else 0.
+  int settle();
+
+  long long at = -1;  // byte offset of the stream's put position; -1 unknown
 };
+
+extern template int chan::write<double>(int, double const*);
+extern template int chan::wri<double>(int, double const*);
+extern template void chan::Wri<double, unsigned int>(int, double const*);
+extern template void chan::Wri<double, float>(int, double const*);
 
 template <>
 float chan::undef<float>() const;
@@ -395,7 +414,8 @@ class wex : public iwex {
   int write(int channel, int n, const double* values);
   // Writes n values to a channel from sample index on; returns the status.
   int rewrite(int channel, int n, const double* values, int index);
-  // Writes the description; kind indexes wex_type_id for the first line.
+  // Writes the description; its first line is wex_type_id[1] for kind 1,
+  // wex_type_id[0] for any other kind.
   void wrs(std::ofstream& out, int kind) const;
 
   // Setters of the [info] fields; no check, no effect on the status.
