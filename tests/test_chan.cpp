@@ -1,1 +1,957 @@
+// Channel storage: undefined values, the channel object and its data file.
+//
+// A channel writes out its data file only when it is destroyed (nothing is
+// flushed before), so every test lets its channels go before it reads a file.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../dataset/wex.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr int kU2 = 0;
+constexpr int kU3 = 1;
+constexpr int kU4 = 2;
+constexpr int kF4 = 3;
+constexpr int kTxt = 4;
+
+constexpr int kRead = 0;
+constexpr int kUpdate = 1;
+constexpr int kCreate = 2;
+
+const double kUndef = UNDEF::undef();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// The sentinel of each code as it lies in a data file.
+const Bytes kSentinel[4] = {
+    {0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}, {0x99, 0x76, 0x16, 0x7F}};
+
+std::string Hex(const Bytes& b) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s;
+  for (unsigned char c : b) {
+    if (!s.empty()) s += ' ';
+    s += digits[c >> 4];
+    s += digits[c & 15];
+  }
+  return s;
+}
+
+Bytes Repeat(const Bytes& b, int n) {
+  Bytes r;
+  for (int i = 0; i < n; ++i) r.insert(r.end(), b.begin(), b.end());
+  return r;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Bytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& b) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::uint32_t Bits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// Every test gets a fresh directory; data files are Base() + "." + channel.
+class ChanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "chan_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::string Base() const { return dir_ + "/d"; }
+  std::string DataFile(int channel) const { return Base() + "." + std::to_string(channel); }
+  std::unique_ptr<chan> New(int channel, int code, int offset = 0, int mode = kCreate) const {
+    return std::make_unique<chan>(Base(), channel, code, offset, mode);
+  }
+
+  std::string dir_;
+};
+
+// ---- Paths -----------------------------------------------------------------------
+
+TEST(PathTest, StrfileAndStrpathSplitBehindTheLastSeparator) {
+  struct Case {
+    const char* path;
+    const char* file;
+    const char* dir;
+  };
+  const Case cases[] = {
+      {"out/day/d1", "d1", "out/day/"},
+      {"out\\day\\d1", "d1", "out\\day\\"},
+      {"out/day\\d1", "d1", "out/day\\"},
+      {"d1", "d1", ""},
+      {"dir/", "", "dir/"},
+      {"C:x", "x", "C:"},
+      {"C:", "", "C:"},
+      {"C:\\w\\d1", "d1", "C:\\w\\"},
+      {"/abs/d1", "d1", "/abs/"},
+      {"/", "", "/"},
+      {"", "", ""},
+      {":", ":", ""},
+      {"ab:c", "ab:c", ""},
+      {"a/b:c", "b:c", "a/"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(common_errors::strfile(c.path), c.file) << '"' << c.path << '"';
+    EXPECT_EQ(common_errors::strpath(c.path), c.dir) << '"' << c.path << '"';
+  }
+}
+
+// ---- Undefined values ------------------------------------------------------------
+
+TEST(UndefTest, ConstantsHaveTheirSinglePrecisionBits) {
+  EXPECT_EQ(Bits(UNDEF::maxValid), 0x7E967699u);
+  EXPECT_EQ(Bits(UNDEF::tUndef), 0x7EE1B1E6u);
+  EXPECT_EQ(Bits(UNDEF::Undef), 0x7F167699u);
+  EXPECT_EQ(Bits(UNDEF::undef()), 0x7F167699u);
+}
+
+TEST(UndefTest, IsValidBelowWidenedThresholdOnly) {
+  struct Case {
+    const char* text;
+    double x;
+    bool valid;
+  };
+  const double threshold = UNDEF::tUndef;
+  const Case cases[] = {
+      {"1.5e38", 1.5e38, true},
+      {"widened tUndef", 1.5000000027488779e38, false},
+      {"just below widened tUndef", std::nextafter(threshold, 0.0), true},
+      {"undef()", kUndef, false},
+      {"widened maxValid", 9.999999680285692e37, true},
+      {"NaN", kNaN, false},
+      {"+inf", kInf, false},
+      {"-inf", -kInf, true},
+      {"-1e300", -1e300, true},
+      {"1e300", 1e300, false},
+      {"0", 0.0, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UNDEF::isValid(c.x), c.valid) << c.text;
+}
+
+TEST(UndefTest, GetValidFloatNarrowsUpToWidenedMaxValid) {
+  struct Case {
+    const char* text;
+    double y;
+    float stored;
+  };
+  const float ninf = -std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"1e38", 1e38, UNDEF::Undef},
+      {"widened maxValid", 9.999999680285692e37, UNDEF::maxValid},
+      {"-1e39", -1e39, ninf},
+      {"-1e38", -1e38, -1e38f},
+      {"NaN", kNaN, UNDEF::Undef},
+      {"+inf", kInf, UNDEF::Undef},
+      {"-inf", -kInf, ninf},
+      {"1.5", 1.5, 1.5f},
+      {"0.1 rounds to nearest", 0.1, 0.1f},
+  };
+  chan c("d/x", 1, kF4, 0, kCreate);
+  for (const Case& k : cases) EXPECT_EQ(Bits(c.getValid<float>(k.y)), Bits(k.stored)) << k.text;
+}
+
+TEST(UndefTest, GetValidUnsignedTruncatesBelowTheCodeSentinel) {
+  struct Case {
+    const char* text;
+    int code;
+    double y;
+    unsigned int stored;
+  };
+  const Case cases[] = {
+      {"u2 65534.9", kU2, 65534.9, 65534u},
+      {"u2 65535.0", kU2, 65535.0, 65535u},
+      {"u2 -0.5", kU2, -0.5, 65535u},
+      {"u2 -0.0", kU2, -0.0, 0u},
+      {"u2 0.7", kU2, 0.7, 0u},
+      {"u2 -1e-300", kU2, -1e-300, 65535u},
+      {"u2 NaN", kU2, kNaN, 65535u},
+      {"u2 -inf", kU2, -kInf, 65535u},
+      {"u3 16777214.9", kU3, 16777214.9, 16777214u},
+      {"u3 16777215.0", kU3, 16777215.0, 16777215u},
+      {"u3 65535.0", kU3, 65535.0, 65535u},
+      {"u4 4294967294.5", kU4, 4294967294.5, 4294967294u},
+      {"u4 4294967295.0", kU4, 4294967295.0, 4294967295u},
+      {"u4 2147483648.9", kU4, 2147483648.9, 2147483648u},
+      {"u4 1e300", kU4, 1e300, 4294967295u},
+      {"u4 +inf", kU4, kInf, 4294967295u},
+      {"u4 NaN", kU4, kNaN, 4294967295u},
+  };
+  for (const Case& k : cases) {
+    chan c("d/x", 1, k.code, 0, kCreate);
+    EXPECT_EQ(c.getValid<unsigned int>(k.y), k.stored) << k.text;
+  }
+}
+
+TEST(UndefTest, ChannelUndefIsTheSentinelOfItsCode) {
+  const unsigned int sentinels[] = {0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu};
+  for (int code = kU2; code <= kU4; ++code) {
+    chan c("d/x", 1, code, 0, kCreate);
+    EXPECT_EQ(c.undef<unsigned int>(), sentinels[code]) << chan::cod[code];
+  }
+  chan f("d/x", 1, kF4, 0, kCreate);
+  EXPECT_EQ(Bits(f.undef<float>()), Bits(UNDEF::Undef));
+}
+
+// ---- Channel tables --------------------------------------------------------------
+
+TEST(ChanTablesTest, CodesAndTheirParameters) {
+  const std::string texts[] = {"u2", "u3", "u4", "f4", "txt"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(chan::cod[i], texts[i]) << i;
+  const int sizes[] = {2, 3, 4, 4};
+  const double bases[] = {32767.0, 8388607.0, 2147483647.0, 0.0};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(chan::lSize[i], sizes[i]) << chan::cod[i];
+    EXPECT_EQ(chan::rBase[i], bases[i]) << chan::cod[i];
+    EXPECT_EQ(chan::wBase[i], i < kF4 ? bases[i] + 0.5 : 0.0) << chan::cod[i];
+  }
+  EXPECT_EQ(chan::tValid[0], 0xFFFFu);
+  EXPECT_EQ(chan::tValid[1], 0xFFFFFFu);
+  EXPECT_EQ(chan::tValid[2], 0xFFFFFFFFu);
+  using std::ios_base;
+  EXPECT_EQ(chan::opm[0], ios_base::in | ios_base::binary);
+  EXPECT_EQ(chan::opm[1], ios_base::in | ios_base::out | ios_base::binary);
+  EXPECT_EQ(chan::opm[2], ios_base::in | ios_base::out | ios_base::trunc | ios_base::binary);
+}
+
+// ---- Constructors and accessors ----------------------------------------------------
+
+void ExpectDefaultDescription(const chan& c, const std::string& where) {
+  EXPECT_EQ(c.length, 0) << where;
+  EXPECT_EQ(c.scale, 1.0) << where;
+  EXPECT_EQ(c.sensitivity, 1.0) << where;
+  EXPECT_EQ(c.base, 0.0) << where;
+  EXPECT_EQ(c.delay.us, 0) << where;
+  EXPECT_EQ(c.name, "") << where;
+  EXPECT_EQ(c.unit, "") << where;
+  EXPECT_EQ(c.rotation, 0.0) << where;
+  EXPECT_EQ(c.comment, "") << where;
+  EXPECT_EQ(c.pos, 0) << where;
+}
+
+TEST_F(ChanTest, NewChannelTakesItsArgumentsAndDefaultsTheRest) {
+  chan c("d/x", 7, kU3, 100, kUpdate);
+  EXPECT_EQ(c.file, "d/x.7");
+  EXPECT_EQ(c.channel, 7);
+  EXPECT_EQ(c.Channel(), 7);
+  EXPECT_EQ(c.code, kU3);
+  EXPECT_EQ(c.offset, 100);
+  EXPECT_EQ(c.mode, kUpdate);
+  EXPECT_EQ(c.status, -8);
+  EXPECT_EQ(c.Status(), -8);
+  EXPECT_FALSE(c.stream.is_open());
+  ExpectDefaultDescription(c, "new channel");
+}
+
+TEST_F(ChanTest, NewChannelFileEndsInTheChannelNumber) {
+  struct Case {
+    const char* path;
+    int channel;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"d/x", 12, "d/x.12"}, {"d/x", -1, "d/x.-1"}, {"d/x", 0, "d/x.0"}, {"", 3, ".3"}};
+  for (const Case& k : cases)
+    EXPECT_EQ(chan(k.path, k.channel, kF4, 0, kCreate).file, k.file) << k.path << " " << k.channel;
+}
+
+TEST_F(ChanTest, NewChannelAcceptsAnyCodeAndTouchesNoFile) {
+  for (int code : {-1, kTxt, 5, 1000}) {
+    chan c(Base(), 1, code, 0, kCreate);
+    EXPECT_EQ(c.code, code);
+    EXPECT_EQ(c.Status(), -8) << code;
+  }
+  EXPECT_FALSE(Exists(DataFile(1)));
+}
+
+TEST_F(ChanTest, TemplateChannelCopiesTheDescriptionButNoSamples) {
+  chan t("t/x", 5, kU4, 100, kUpdate);
+  t.length = 50;
+  t.pos = 120;
+  t.status = 14;
+  t.scale = 2.0;
+  t.sensitivity = 3.0;
+  t.base = 4.0;
+  t.rotation = 5.0;
+  t.delay = DT::time(1500000);
+  t.name = "F";
+  t.unit = "nT";
+  t.comment = "c";
+
+  chan c("d/y", t, kCreate, -1);
+  EXPECT_EQ(c.file, "d/y.5");
+  EXPECT_EQ(c.channel, 5);
+  EXPECT_EQ(c.code, kU4);
+  EXPECT_EQ(c.mode, kCreate);
+  EXPECT_EQ(c.offset, 0);
+  EXPECT_EQ(c.length, 0);
+  EXPECT_EQ(c.pos, 0);
+  EXPECT_EQ(c.Status(), -8);
+  EXPECT_EQ(c.scale, 2.0);
+  EXPECT_EQ(c.sensitivity, 3.0);
+  EXPECT_EQ(c.base, 4.0);
+  EXPECT_EQ(c.rotation, 5.0);
+  EXPECT_EQ(c.delay.us, 1500000);
+  EXPECT_EQ(c.name, "F");
+  EXPECT_EQ(c.unit, "nT");
+  EXPECT_EQ(c.comment, "c");
+  EXPECT_FALSE(c.stream.is_open());
+}
+
+TEST_F(ChanTest, TemplateChannelNumberFromArgumentUnlessNegative) {
+  struct Case {
+    int channel;
+    int expected;
+    const char* file;
+  };
+  const Case cases[] = {{-1, 5, "d/y.5"}, {-7, 5, "d/y.5"}, {0, 0, "d/y.0"}, {9, 9, "d/y.9"}};
+  chan t("t/x", 5, kF4, 0, kCreate);
+  for (const Case& k : cases) {
+    chan c("d/y", t, kRead, k.channel);
+    EXPECT_EQ(c.Channel(), k.expected) << k.channel;
+    EXPECT_EQ(c.file, k.file) << k.channel;
+    EXPECT_EQ(c.mode, kRead) << k.channel;
+  }
+}
+
+TEST_F(ChanTest, InitResetsAllButModeAndStream) {
+  auto c = New(3, kF4, 10, kCreate);
+  const double v = 1.0;
+  ASSERT_EQ(c->write(1, &v), 0);
+  c->scale = 2.0;
+  c->sensitivity = 3.0;
+  c->base = 4.0;
+  c->rotation = 5.0;
+  c->delay = DT::time(7);
+  c->Name("F")->Unit("nT");
+  c->comment = "c";
+
+  c->init();
+  EXPECT_EQ(c->file, "");
+  EXPECT_EQ(c->code, -1);
+  EXPECT_EQ(c->offset, 0);
+  EXPECT_EQ(c->channel, -1);
+  EXPECT_EQ(c->Status(), 15);
+  EXPECT_EQ(c->mode, kCreate);
+  EXPECT_TRUE(c->stream.is_open());
+  ExpectDefaultDescription(*c, "after init()");
+}
+
+TEST_F(ChanTest, NameAndUnitChainOnTheSameChannel) {
+  chan c("d/x", 1, kF4, 0, kCreate);
+  EXPECT_EQ(c.Name("F")->Unit("nT"), &c);
+  EXPECT_EQ(c.name, "F");
+  EXPECT_EQ(c.unit, "nT");
+}
+
+TEST_F(ChanTest, LengthIsOnePastTheLastSampleIndex) {
+  chan c("d/x", 1, kF4, 100, kCreate);
+  c.length = 50;
+  EXPECT_EQ(c.Length(), 150);
+}
+
+// ---- Sample encoding ---------------------------------------------------------------
+
+TEST_F(ChanTest, WriteStoresEveryCodeLittleEndian) {
+  struct Case {
+    const char* text;
+    int code;
+    double scale, sensitivity, base;
+    double x;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"u2 0", kU2, 1, 1, 0, 0.0, {0xFF, 0x7F}},
+      {"u2 1", kU2, 1, 1, 0, 1.0, {0x00, 0x80}},
+      {"u2 -0.5", kU2, 1, 1, 0, -0.5, {0xFF, 0x7F}},
+      {"u2 0.5", kU2, 1, 1, 0, 0.5, {0x00, 0x80}},
+      {"u2 32767.4", kU2, 1, 1, 0, 32767.4, {0xFE, 0xFF}},
+      {"u2 -32767.5", kU2, 1, 1, 0, -32767.5, {0x00, 0x00}},
+      {"u2 32767.5", kU2, 1, 1, 0, 32767.5, {0xFF, 0xFF}},
+      {"u2 -32768", kU2, 1, 1, 0, -32768.0, {0xFF, 0xFF}},
+      {"u2 undef", kU2, 1, 1, 0, kUndef, {0xFF, 0xFF}},
+      {"u2 NaN", kU2, 1, 1, 0, kNaN, {0xFF, 0xFF}},
+      {"u2 -inf", kU2, 1, 1, 0, -kInf, {0xFF, 0xFF}},
+      {"u2 base 48000 scale 0.5: 48010.2", kU2, 0.5, 1, 48000, 48010.2, {0x13, 0x80}},
+      {"u2 scale 0.5 sensitivity 2: 3", kU2, 0.5, 2, 0, 3.0, {0x02, 0x80}},
+      {"u2 scale -1: 1", kU2, -1, 1, 0, 1.0, {0xFE, 0x7F}},
+      {"u3 0", kU3, 1, 1, 0, 0.0, {0xFF, 0xFF, 0x7F}},
+      {"u3 1", kU3, 1, 1, 0, 1.0, {0x00, 0x00, 0x80}},
+      {"u3 -8388607.5", kU3, 1, 1, 0, -8388607.5, {0x00, 0x00, 0x00}},
+      {"u3 8388607.4", kU3, 1, 1, 0, 8388607.4, {0xFE, 0xFF, 0xFF}},
+      {"u3 8388607.5", kU3, 1, 1, 0, 8388607.5, {0xFF, 0xFF, 0xFF}},
+      {"u3 undef", kU3, 1, 1, 0, kUndef, {0xFF, 0xFF, 0xFF}},
+      {"u2 0x1234 - rBase", kU2, 1, 1, 0, 0x1234 - 32767.0, {0x34, 0x12}},
+      {"u3 0x123456 - rBase", kU3, 1, 1, 0, 0x123456 - 8388607.0, {0x56, 0x34, 0x12}},
+      {"u4 0x12345678 - rBase", kU4, 1, 1, 0, 0x12345678 - 2147483647.0, {0x78, 0x56, 0x34, 0x12}},
+      {"u4 0", kU4, 1, 1, 0, 0.0, {0xFF, 0xFF, 0xFF, 0x7F}},
+      {"u4 -1", kU4, 1, 1, 0, -1.0, {0xFE, 0xFF, 0xFF, 0x7F}},
+      {"u4 2147483647.4", kU4, 1, 1, 0, 2147483647.4, {0xFE, 0xFF, 0xFF, 0xFF}},
+      {"u4 2147483647.5", kU4, 1, 1, 0, 2147483647.5, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {"u4 -2147483647.5", kU4, 1, 1, 0, -2147483647.5, {0x00, 0x00, 0x00, 0x00}},
+      {"u4 undef", kU4, 1, 1, 0, kUndef, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {"u4 sensitivity 0.25 base -10: 0", kU4, 1, 0.25, -10, 0.0, {0x27, 0x00, 0x00, 0x80}},
+      {"f4 1.5", kF4, 1, 1, 0, 1.5, {0x00, 0x00, 0xC0, 0x3F}},
+      {"f4 undef", kF4, 1, 1, 0, kUndef, {0x99, 0x76, 0x16, 0x7F}},
+      {"f4 NaN", kF4, 1, 1, 0, kNaN, {0x99, 0x76, 0x16, 0x7F}},
+      {"f4 +inf", kF4, 1, 1, 0, kInf, {0x99, 0x76, 0x16, 0x7F}},
+      {"f4 1e38", kF4, 1, 1, 0, 1e38, {0x99, 0x76, 0x16, 0x7F}},
+      {"f4 widened maxValid", kF4, 1, 1, 0, 9.999999680285692e37, {0x99, 0x76, 0x96, 0x7E}},
+      {"f4 -1e39", kF4, 1, 1, 0, -1e39, {0x00, 0x00, 0x80, 0xFF}},
+      {"f4 -0.0", kF4, 1, 1, 0, -0.0, {0x00, 0x00, 0x00, 0x00}},
+      {"f4 scale 2: 1000", kF4, 2, 1, 0, 1000.0, {0x00, 0x00, 0xFA, 0x43}},
+      {"f4 sensitivity 0.5 base 100: 101", kF4, 1, 0.5, 100, 101.0, {0x00, 0x00, 0x00, 0x40}},
+      {"f4 scale 1e-30: 1e9 beyond maxValid", kF4, 1e-30, 1, 0, 1e9, {0x99, 0x76, 0x16, 0x7F}},
+  };
+  int channel = 0;
+  for (const Case& k : cases) {
+    ++channel;
+    {
+      auto c = New(channel, k.code);
+      c->scale = k.scale;
+      c->sensitivity = k.sensitivity;
+      c->base = k.base;
+      EXPECT_EQ(c->write(1, &k.x), 0) << k.text;
+      EXPECT_EQ(c->length, 1) << k.text;
+    }
+    EXPECT_EQ(Hex(ReadBytes(DataFile(channel))), Hex(k.bytes)) << k.text;
+  }
+}
+
+TEST_F(ChanTest, WriteAppendsRunsInOrderAfterTheLastSample) {
+  const double first[] = {0.0, 1.0};
+  const double second[] = {-1.0, kUndef, 2.0};
+  {
+    auto c = New(1, kU2, 40);
+    EXPECT_EQ(c->write(2, first), 0);
+    EXPECT_EQ(c->write(3, second), 0);
+    EXPECT_EQ(c->length, 5);
+    EXPECT_EQ(c->Length(), 45);
+    EXPECT_EQ(c->pos, 42);
+  }
+  EXPECT_EQ(Hex(ReadBytes(DataFile(1))),
+            Hex({0xFF, 0x7F, 0x00, 0x80, 0xFE, 0x7F, 0xFF, 0xFF, 0x01, 0x80}));
+}
+
+// ---- Opening --------------------------------------------------------------------
+
+TEST_F(ChanTest, OpenTwiceFailsWith10AndRefusesFurtherWrites) {
+  const double v = 1.0;
+  {
+    auto c = New(1, kF4);
+    EXPECT_EQ(c->open(), 0);
+    EXPECT_TRUE(Exists(DataFile(1)));
+    EXPECT_EQ(c->open(), 10);
+    EXPECT_EQ(c->Status(), 10);
+    EXPECT_EQ(c->write(1, &v), 10);
+    EXPECT_EQ(c->rewrite(1, &v, 0), 10);
+    EXPECT_EQ(c->length, 0);
+  }
+  EXPECT_EQ(ReadBytes(DataFile(1)).size(), 0u);
+}
+
+TEST_F(ChanTest, OpenAfterInitFailsWith10) {
+  auto c = New(1, kF4);
+  c->init();
+  EXPECT_EQ(c->open(), 10);
+  EXPECT_FALSE(c->stream.is_open());
+}
+
+TEST_F(ChanTest, OpenStartsPosAtZero) {
+  auto c = New(1, kF4, 30);
+  c->pos = 17;
+  EXPECT_EQ(c->open(), 0);
+  EXPECT_EQ(c->pos, 0);
+}
+
+TEST_F(ChanTest, Mode1WithoutFileCreatesItAndBecomesMode2) {
+  {
+    auto c = New(1, kF4, 0, kUpdate);
+    EXPECT_EQ(c->open(), 0);
+    EXPECT_EQ(c->mode, kCreate);
+  }
+  EXPECT_TRUE(Exists(DataFile(1)));
+  EXPECT_EQ(ReadBytes(DataFile(1)).size(), 0u);
+}
+
+TEST_F(ChanTest, Mode1KeepsTheContentsBehindWhatIsWritten) {
+  WriteBytes(DataFile(1), {1, 2, 3, 4, 5, 6, 7, 8});
+  const double v = 1.5;
+  {
+    auto c = New(1, kF4, 0, kUpdate);
+    EXPECT_EQ(c->write(1, &v), 0);
+    EXPECT_EQ(c->mode, kUpdate);
+  }
+  EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex({0x00, 0x00, 0xC0, 0x3F, 5, 6, 7, 8}));
+}
+
+TEST_F(ChanTest, Mode2EmptiesAnExistingFile) {
+  WriteBytes(DataFile(1), {1, 2, 3, 4, 5, 6, 7, 8});
+  const double v = 1.5;
+  {
+    auto c = New(1, kF4, 0, kCreate);
+    EXPECT_EQ(c->write(1, &v), 0);
+  }
+  EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex({0x00, 0x00, 0xC0, 0x3F}));
+}
+
+TEST_F(ChanTest, FileThatCannotBeOpenedFailsWith9) {
+  const std::string missing = dir_ + "/no/such/dir/d";
+  const double v = 1.0;
+  struct Case {
+    int mode;
+    int modeAfter;
+  };
+  for (const Case& k : {Case{kRead, kRead}, Case{kUpdate, kCreate}, Case{kCreate, kCreate}}) {
+    chan c(missing, 1, kF4, 0, k.mode);
+    EXPECT_EQ(c.write(1, &v), 9) << "mode " << k.mode;
+    EXPECT_EQ(c.length, 0) << "mode " << k.mode;
+    EXPECT_EQ(c.mode, k.modeAfter) << "mode " << k.mode;
+    EXPECT_EQ(c.rewrite(1, &v, 0), 9) << "mode " << k.mode;
+  }
+  chan r(missing, 2, kF4, 0, kCreate);
+  EXPECT_EQ(r.rewrite(1, &v, 3), 9);
+}
+
+// ---- Failing writes -------------------------------------------------------------
+
+TEST_F(ChanTest, WriteOfNoValuesOpensNothing) {
+  const double v = 1.0;
+  auto c = New(1, kF4);
+  EXPECT_EQ(c->write(0, &v), -8);
+  EXPECT_EQ(c->write(-3, &v), -8);
+  EXPECT_EQ(c->rewrite(0, &v, 5), -8);
+  EXPECT_EQ(c->rewrite(-1, &v, 5), -8);
+  EXPECT_FALSE(c->stream.is_open());
+  EXPECT_FALSE(Exists(DataFile(1)));
+  EXPECT_EQ(c->length, 0);
+
+  ASSERT_EQ(c->write(1, &v), 0);
+  EXPECT_EQ(c->write(0, &v), 0);
+  EXPECT_EQ(c->length, 1);
+}
+
+TEST_F(ChanTest, ChannelWithoutSampleCodeFailsWith11AfterCreatingAnEmptyFile) {
+  const double v = 1.0;
+  int channel = 0;
+  for (int code : {kTxt, -1, 5}) {
+    ++channel;
+    {
+      auto c = New(channel, code);
+      EXPECT_EQ(c->write(1, &v), 11) << "code " << code;
+      EXPECT_EQ(c->length, 0) << "code " << code;
+      EXPECT_EQ(c->write(1, &v), 11) << "code " << code;
+      EXPECT_EQ(c->rewrite(1, &v, 4), 11) << "code " << code;
+    }
+    EXPECT_TRUE(Exists(DataFile(channel))) << "code " << code;
+    EXPECT_EQ(ReadBytes(DataFile(channel)).size(), 0u) << "code " << code;
+  }
+  auto r = New(10, kTxt);
+  EXPECT_EQ(r->rewrite(1, &v, 4), 11);
+}
+
+TEST_F(ChanTest, ReadOnlyChannelFailsWith14AndKeepsItsFile) {
+  const Bytes kept = {1, 2, 3, 4, 5, 6, 7, 8};
+  WriteBytes(DataFile(1), kept);
+  WriteBytes(DataFile(2), kept);
+  const double v = 1.5;
+  {
+    auto w = New(1, kF4, 0, kRead);
+    EXPECT_EQ(w->write(1, &v), 14);
+    EXPECT_EQ(w->length, 0);
+    EXPECT_EQ(w->write(1, &v), 14);
+    auto r = New(2, kF4, 0, kRead);
+    EXPECT_EQ(r->rewrite(1, &v, 0), 14);
+    EXPECT_EQ(r->rewrite(1, &v, 0), 14);
+  }
+  EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex(kept));
+  EXPECT_EQ(Hex(ReadBytes(DataFile(2))), Hex(kept));
+}
+
+TEST_F(ChanTest, WriteAtOrPastTwoGigabytesFailsWith14) {
+  struct Case {
+    int code;
+    int length;  // samples before the write: byte position 2^31 or more
+  };
+  const Case cases[] = {{kU2, 1 << 30}, {kU3, 715827883}, {kF4, 1 << 29}};
+  const double v = 1.0;
+  int channel = 0;
+  for (const Case& k : cases) {
+    auto w = New(++channel, k.code);
+    ASSERT_EQ(w->open(), 0);
+    w->length = k.length;
+    EXPECT_EQ(w->write(1, &v), 14) << chan::cod[k.code];
+    EXPECT_EQ(w->length, k.length) << chan::cod[k.code];
+
+    auto r = New(++channel, k.code);
+    ASSERT_EQ(r->open(), 0);
+    r->length = k.length;
+    EXPECT_EQ(r->rewrite(1, &v, k.length), 14) << chan::cod[k.code];
+  }
+}
+
+// ---- Rewriting ------------------------------------------------------------------
+
+TEST_F(ChanTest, RewriteFillsGapWithUndefinedSamples) {
+  const double ten = 2.0;
+  const double five = 1.5;
+  {
+    auto c = New(1, kF4);
+    EXPECT_EQ(c->rewrite(1, &ten, 10), 0);
+    EXPECT_EQ(c->length, 11);
+    EXPECT_EQ(c->rewrite(1, &five, 5), 0);
+    EXPECT_EQ(c->length, 11);
+    EXPECT_EQ(c->pos, 6);
+  }
+  const Bytes undef4 = Repeat(kSentinel[kF4], 5);
+  EXPECT_EQ(Hex(ReadBytes(DataFile(1))),
+            Hex(undef4 + Bytes{0x00, 0x00, 0xC0, 0x3F} + Repeat(kSentinel[kF4], 4) +
+                Bytes{0x00, 0x00, 0x00, 0x40}));
+}
+
+TEST_F(ChanTest, RewriteFillsGapWithTheSentinelOfEveryCode) {
+  struct Case {
+    int code;
+    Bytes zero, one;
+  };
+  const Case cases[] = {
+      {kU2, {0xFF, 0x7F}, {0x00, 0x80}},
+      {kU3, {0xFF, 0xFF, 0x7F}, {0x00, 0x00, 0x80}},
+      {kU4, {0xFF, 0xFF, 0xFF, 0x7F}, {0x00, 0x00, 0x00, 0x80}},
+      {kF4, {0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x80, 0x3F}},
+  };
+  const double values[] = {0.0, 1.0};
+  for (const Case& k : cases) {
+    const int channel = k.code + 1;
+    {
+      auto c = New(channel, k.code, 100);
+      EXPECT_EQ(c->write(1, values), 0) << chan::cod[k.code];
+      EXPECT_EQ(c->rewrite(2, values, 103), 0) << chan::cod[k.code];
+      EXPECT_EQ(c->Length(), 105) << chan::cod[k.code];
+    }
+    EXPECT_EQ(Hex(ReadBytes(DataFile(channel))),
+              Hex(k.zero + Repeat(kSentinel[k.code], 2) + k.zero + k.one))
+        << chan::cod[k.code];
+  }
+}
+
+TEST_F(ChanTest, RewriteDropsValuesBeforeOffsetWith13) {
+  const double values[] = {1.0, 2.0, 3.0};
+  {
+    auto c = New(1, kF4);
+    EXPECT_EQ(c->rewrite(3, values, -2), -13);
+    EXPECT_EQ(c->Status(), -13);
+    EXPECT_EQ(c->length, 1);
+    EXPECT_EQ(c->write(1, values), 0);  // a warning does not stop writing
+    EXPECT_EQ(c->length, 2);
+  }
+  EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex({0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x80, 0x3F}));
+}
+
+TEST_F(ChanTest, RewriteWhollyBeforeOffsetStoresNothing) {
+  const double values[] = {1.0, 2.0};
+  auto fresh = New(1, kF4, 10);
+  EXPECT_EQ(fresh->rewrite(2, values, 3), -8);  // nothing to store: not even opened
+  EXPECT_FALSE(Exists(DataFile(1)));
+
+  auto open = New(2, kF4, 10);
+  ASSERT_EQ(open->write(1, values), 0);
+  EXPECT_EQ(open->rewrite(2, values, 8), -13);
+  EXPECT_EQ(open->length, 1);
+  EXPECT_EQ(open->rewrite(2, values, 8), -13);
+  EXPECT_EQ(open->rewrite(1, values, 10), 0);
+}
+
+TEST_F(ChanTest, RewriteOverlappingTheEndExtendsLengthOnlyPastIt) {
+  const double a[] = {1.0, 2.0, 3.0};
+  const double b[] = {4.0, 5.0, 6.0};
+  {
+    auto c = New(1, kU2, 20);
+    ASSERT_EQ(c->write(3, a), 0);
+    EXPECT_EQ(c->rewrite(1, b, 20), 0);
+    EXPECT_EQ(c->length, 3);
+    EXPECT_EQ(c->rewrite(3, b, 22), 0);
+    EXPECT_EQ(c->length, 5);
+    EXPECT_EQ(c->pos, 25);
+    EXPECT_EQ(c->write(1, a), 0);  // appends behind the last sample, not at pos
+    EXPECT_EQ(c->Length(), 26);
+  }
+  EXPECT_EQ(Hex(ReadBytes(DataFile(1))),
+            Hex({0x03, 0x80, 0x01, 0x80, 0x03, 0x80, 0x04, 0x80, 0x05, 0x80, 0x00, 0x80}));
+}
+
+// ---- Emptying -------------------------------------------------------------------
+
+TEST_F(ChanTest, ErraseRestartsTheFileAtTheNewOffset) {
+  WriteBytes(DataFile(1), Repeat({1, 2, 3, 4}, 10));
+  const double values[] = {1.5, 1.5, 1.5, 1.5, 1.5};
+  {
+    auto c = New(1, kF4, 0, kUpdate);
+    ASSERT_EQ(c->rewrite(1, values, 3), 0);
+    EXPECT_EQ(c->errase(100), 0);
+    EXPECT_EQ(c->offset, 100);
+    EXPECT_EQ(c->length, 0);
+    EXPECT_EQ(c->pos, 0);
+    EXPECT_EQ(c->mode, kCreate);
+    EXPECT_EQ(c->write(5, values), 0);
+    EXPECT_EQ(c->Length(), 105);
+  }
+  EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex(Repeat({0x00, 0x00, 0xC0, 0x3F}, 5)));
+}
+
+TEST_F(ChanTest, ErraseOnAnUnopenedChannelCreatesAnEmptyFile) {
+  WriteBytes(DataFile(1), {1, 2, 3, 4});
+  {
+    auto c = New(1, kTxt, 0, kUpdate);
+    EXPECT_EQ(c->errase(-5), 0);
+    EXPECT_EQ(c->offset, -5);
+  }
+  EXPECT_EQ(ReadBytes(DataFile(1)).size(), 0u);
+}
+
+TEST_F(ChanTest, ErraseOnReadOnlyChannelIs25AndChangesNothingElse) {
+  const Bytes kept = {0x00, 0x00, 0xC0, 0x3F};
+  WriteBytes(DataFile(1), kept);
+  {
+    auto c = New(1, kF4, 7, kRead);
+    c->length = 1;
+    c->pos = 3;
+    EXPECT_EQ(c->errase(100), 25);
+    EXPECT_EQ(c->Status(), 25);
+    EXPECT_EQ(c->offset, 7);
+    EXPECT_EQ(c->length, 1);
+    EXPECT_EQ(c->pos, 3);
+    EXPECT_EQ(c->mode, kRead);
+    EXPECT_FALSE(c->stream.is_open());
+  }
+  EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex(kept));
+}
+
+TEST_F(ChanTest, ErraseBringsAFailedChannelBack) {
+  const double v = 1.5;
+  {
+    auto c = New(1, kF4);
+    ASSERT_EQ(c->write(1, &v), 0);
+    ASSERT_EQ(c->open(), 10);
+    EXPECT_EQ(c->write(1, &v), 10);
+    EXPECT_EQ(c->errase(0), 0);
+    EXPECT_EQ(c->write(1, &v), 0);
+    EXPECT_EQ(c->Length(), 1);
+  }
+  EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex({0x00, 0x00, 0xC0, 0x3F}));
+
+  chan missing(dir_ + "/no/such/dir/d", 1, kF4, 0, kCreate);
+  EXPECT_EQ(missing.errase(0), 9);
+  EXPECT_EQ(missing.write(1, &v), 9);
+}
+
+// ---- The writing steps -----------------------------------------------------------
+
+TEST_F(ChanTest, WriStepsWriteAtPosWithoutMovingIt) {
+  const double values[] = {1.0, 2.0};
+  {
+    auto c = New(1, kU2, 10);
+    ASSERT_EQ(c->open(), 0);
+    c->pos = 11;
+    EXPECT_EQ(c->wri(2), 0);
+    EXPECT_EQ(c->pos, 11);
+    c->pos = 10;
+    EXPECT_EQ(c->wri(1, values), 0);
+    c->pos = 13;
+    EXPECT_EQ(c->wri(2, values), 0);
+    EXPECT_EQ(c->pos, 13);
+    EXPECT_EQ(c->length, 0);  // only write and rewrite keep the length
+  }
+  EXPECT_EQ(Hex(ReadBytes(DataFile(1))),
+            Hex({0x00, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x80, 0x01, 0x80}));
+
+  auto t = New(2, kTxt);
+  ASSERT_EQ(t->open(), 0);
+  EXPECT_EQ(t->wri(1), 11);
+}
+
+// ---- Runs of rewrites ---------------------------------------------------------------
+//
+// However a run of rewrites is ordered, the file must hold exactly the bytes
+// that one write of the resulting samples gives.
+
+// The samples a channel should hold, kept beside it.
+struct Model {
+  int offset;
+  std::vector<double> samples;
+
+  int rewrite(int n, const double* values, int index) {
+    bool dropped = false;
+    for (int j = 0; j < n; ++j) {
+      const int k = index + j - offset;
+      if (k < 0) {
+        dropped = true;
+        continue;
+      }
+      if (k >= static_cast<int>(samples.size())) samples.resize(k + 1, kUndef);
+      samples[k] = values[j];
+    }
+    return dropped ? -13 : 0;
+  }
+  void write(int n, const double* values) { samples.insert(samples.end(), values, values + n); }
+};
+
+// Values every code stores without clipping, a few undefined.
+std::vector<double> Values(int n, std::mt19937& rng) {
+  std::uniform_real_distribution<double> value(-30000.0, 30000.0);
+  std::vector<double> v(n);
+  for (double& x : v) x = rng() % 50 == 0 ? kUndef : value(rng);
+  return v;
+}
+
+int RandomBelow(std::mt19937& rng, int n) {
+  return static_cast<int>(rng() % static_cast<unsigned>(n));
+}
+
+class RewriteRunTest : public ChanTest {
+ protected:
+  static constexpr int kSamples = 20000;
+
+  // Compares channel 1 with what one write of the model's samples gives in
+  // channel 2.
+  void ExpectSameAsOneWrite(int code, const Model& m) {
+    {
+      auto ref = New(2, code, m.offset);
+      ASSERT_EQ(ref->write(static_cast<int>(m.samples.size()), m.samples.data()), 0);
+    }
+    const Bytes got = ReadBytes(DataFile(1));
+    const Bytes want = ReadBytes(DataFile(2));
+    ASSERT_EQ(got.size(), want.size()) << chan::cod[code];
+    const auto diff = std::mismatch(got.begin(), got.end(), want.begin());
+    EXPECT_TRUE(diff.first == got.end())
+        << chan::cod[code] << ": first difference at byte " << (diff.first - got.begin());
+  }
+
+  // One write of undefined samples, then one-sample rewrites in the given order.
+  void RunOverUndefinedGrid(const std::vector<int>& order) {
+    std::mt19937 rng(7);
+    const std::vector<double> v = Values(kSamples, rng);
+    const std::vector<double> grid(kSamples, kUndef);
+    for (int code = kU2; code <= kF4; ++code) {
+      Model m{0, {}};
+      {
+        auto c = New(1, code);
+        ASSERT_EQ(c->write(kSamples, grid.data()), 0) << chan::cod[code];
+        m.write(kSamples, grid.data());
+        for (int i : order) {
+          ASSERT_EQ(c->rewrite(1, &v[i], i), 0) << chan::cod[code] << " index " << i;
+          m.rewrite(1, &v[i], i);
+        }
+        EXPECT_EQ(c->length, kSamples) << chan::cod[code];
+      }
+      ExpectSameAsOneWrite(code, m);
+    }
+  }
+};
+
+TEST_F(RewriteRunTest, OneSampleRewritesInIndexOrderMatchOneWrite) {
+  std::vector<int> order(kSamples);
+  std::iota(order.begin(), order.end(), 0);
+  RunOverUndefinedGrid(order);
+}
+
+TEST_F(RewriteRunTest, OneSampleRewritesInRandomOrderMatchOneWrite) {
+  std::vector<int> order(kSamples);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), std::mt19937(11));
+  RunOverUndefinedGrid(order);
+}
+
+TEST_F(RewriteRunTest, RewritesInIndexOrderWithGapsMatchOneWrite) {
+  std::mt19937 rng(3);
+  const std::vector<double> v = Values(kSamples, rng);
+  for (int code = kU2; code <= kF4; ++code) {
+    Model m{25, {}};
+    {
+      auto c = New(1, code, m.offset);
+      for (int i = m.offset; i < m.offset + kSamples; i += 1 + static_cast<int>(rng() % 3)) {
+        const double* x = &v[i - m.offset];
+        ASSERT_EQ(c->rewrite(1, x, i), 0) << chan::cod[code] << " index " << i;
+        m.rewrite(1, x, i);
+      }
+      EXPECT_EQ(c->Length(), m.offset + static_cast<int>(m.samples.size())) << chan::cod[code];
+    }
+    ExpectSameAsOneWrite(code, m);
+  }
+}
+
+TEST_F(RewriteRunTest, MixedWritesAndRewritesMatchOneWrite) {
+  std::mt19937 rng(5);
+  const std::vector<double> v = Values(kSamples, rng);
+  for (int code = kU2; code <= kF4; ++code) {
+    Model m{50, {}};
+    {
+      auto c = New(1, code, m.offset);
+      ASSERT_EQ(c->write(10, v.data()), 0);
+      m.write(10, v.data());
+      int next = c->Length();
+      for (int step = 0; step < kSamples / 4; ++step) {
+        const int n = 1 + static_cast<int>(rng() % 3);
+        const double* x = &v[RandomBelow(rng, kSamples - 3)];
+        const int kind = static_cast<int>(rng() % 10);
+        if (kind == 0) {  // append
+          ASSERT_EQ(c->write(n, x), 0) << chan::cod[code] << " step " << step;
+          m.write(n, x);
+          next = c->Length();
+          continue;
+        }
+        const int r = static_cast<int>(rng() % 1000);
+        int index = next;                             // the next index
+        if (kind == 1) index = next + 1 + r % 5;      // a gap behind it
+        if (kind == 2) index = m.offset - 2 + r % 6;  // around the offset
+        if (kind == 3) index = m.offset + RandomBelow(rng, c->Length() - m.offset);  // back
+        const int want = m.rewrite(n, x, index);
+        ASSERT_EQ(c->rewrite(n, x, index), want)
+            << chan::cod[code] << " step " << step << " index " << index;
+        ASSERT_EQ(c->Length(), m.offset + static_cast<int>(m.samples.size()))
+            << chan::cod[code] << " step " << step;
+        next = index + n;
+      }
+    }
+    ExpectSameAsOneWrite(code, m);
+  }
+}
+
+}  // namespace
