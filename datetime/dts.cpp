@@ -319,7 +319,8 @@ date::date(std::string const& text) : us(undefined_date) { set(text); }
 
 bool date::set(std::string const& text) {
   int c[7];
-  if (setDate(c, text.c_str())) {
+  // setDate reads up to a NUL; the text must end there too.
+  if (text.find('\0') == std::string::npos && setDate(c, text.c_str())) {
     setnc(c);
   } else {
     us = undefined_date;

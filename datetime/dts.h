@@ -124,14 +124,15 @@ class date {
  public:
   long long us;  // microseconds since 00:00:00 of day number 0; < 0 undefined
 
-  date();                          // undefined, count -1
-  date(date const& d);             // copy
-  date(long long const& us);       // the given count; negative is undefined
-  date(std::string const& text);   // set(text), result ignored
+  date();                         // undefined, count -1
+  date(date const& d);            // copy
+  date(long long const& us);      // the given count; negative is undefined
+  date(std::string const& text);  // set(text), result ignored
   date& operator=(date const& d) = default;
 
   // Reads a date-time text (DT::setDate) and makes the count with setnc.
-  // Returns good(): false, with the count -1, for a refused text; false, with
+  // Returns good(): false, with the count -1, for a refused text (one with a
+  // NUL byte inside included); false, with
   // the negative count of that instant, for an accepted text before 1 March
   // of year 0; false, with the count -1, for a text whose count leaves the
   // 64-bit range.

@@ -574,6 +574,12 @@ TEST(Date, SetReportsDefinedDatesAndLeavesTheFallback) {
   }
 }
 
+TEST(Date, SetRefusesATextWithANulInside) {
+  DT::date d(k2000);
+  EXPECT_FALSE(d.set(std::string("1.1.2000 0:0:0\0x", 16)));
+  EXPECT_EQ(d.us, -1);
+}
+
 TEST(Date, UndefinedDatesAreNotGood) {
   EXPECT_FALSE(DT::date().good());
   EXPECT_TRUE(!DT::date());
