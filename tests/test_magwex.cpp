@@ -1,1 +1,1153 @@
+// The converter: black-box runs of the built program on small fixture
+// directories, compared byte for byte with golden transcripts and files, and
+// direct checks of the day-file reading helpers.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../converter/gsm90.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Golden texts --------------------------------------------------------------
+
+const char* const kBanner =
+    "magwex, V1.0.0 (c) 2026 magwex developers\n"
+    "Author: magwex developers\n"
+    "Last modification: 2022-08-31\n"
+    "\n"
+    "Usage: magwex indir outdir \n"
+    "  indir - input GSM-90 directory\n"
+    "  outdir - output WEX directory\n"
+    "  met     - input metadata file\n";
+
+const char* const kOpenError = "\n  Error opening GSM-90 txt file \n";
+const char* const kDateError = "Bledny rok, miesiac lub dzien!\n";
+const char* const kWriteError = "Data writing error\n";
+const char* const kSampling = "Sampling: 1s\n";
+
+const std::vector<std::string> kMeta = {"EXS", "52.07", "20.80", "108", "test"};
+
+std::string metaText() {
+  std::string s;
+  for (const std::string& l : kMeta) s += l + "\n";
+  return s;
+}
+
+std::string metaLine(const std::string& met) { return "Reading metadata file: " + met + "\n"; }
+std::string dayHead(const std::string& path) { return "0% ..........\nReading: " + path + "\n"; }
+std::string neighbourLine(const std::string& path) {
+  return "10% ..........\nReading: " + path + "\n";
+}
+std::string done(std::size_t n) {
+  return "20% ..........\nReading done!\nNumber of samples: " + std::to_string(n) + "\n";
+}
+std::string times(const std::string& start, const std::string& end) {
+  return "--- Start time : " + start + "\n--- End time: " + end + "\n";
+}
+
+// The description the converter writes for the dataset of one day.
+std::string description(const std::string& date, int length, const std::string& name,
+                        const std::vector<std::string>& meta = kMeta) {
+  return "#wexTXT0\n[info]\n version{100}\n date{" + date + "}\n sampling{1s}\n length{" +
+         std::to_string(length) + "}\n channels{1}\n site{" + meta[0] + "}\n latitude{" + meta[1] +
+         "}\n longitude{" + meta[2] + "}\n height{" + meta[3] + "}\n comment*{" + meta[4] +
+         "}\n file{" + name + "}\n[channel]\n offset{0}\n length{" + std::to_string(length) +
+         "}\n channel{1}\n name{F}\n unit{nT}\n sensitivity{1}\n scale{1}\n base{0}\n"
+         " rotation{0}\n delay{0s}\n code{f4}\n comment*{}\n file{" +
+         name + ".1}\n[]\n";
+}
+
+// An undefined sample in expected grids; stored as the f4 sentinel.
+constexpr double U = 2e38;
+
+// The f4 data file of a grid of values.
+std::string f4(const std::vector<double>& grid) {
+  std::string s;
+  for (const double v : grid) {
+    const float f = static_cast<float>(v);
+    char b[4];
+    std::memcpy(b, &f, 4);
+    s.append(b, 4);
+  }
+  return s;
+}
+
+// A 46-character record: date, time and value fields, then filler fields.
+std::string rec(const std::string& date, const std::string& time, const std::string& value) {
+  std::string s = date + " " + time + "  " + value + "  99  ";
+  s.resize(46, '0');
+  return s;
+}
+
+// Time field of the second s of a day.
+std::string hms(int s) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%02d%02d%02d.00", s / 3600, s / 60 % 60, s % 60);
+  return b;
+}
+
+// Clock text of the second s of 31.08.2022 as the transcript prints it.
+std::string clock(int s) {
+  char b[64];
+  std::snprintf(b, sizeof b, "31.08.2022 %02d:%02d:%02d.000", s / 3600, s / 60 % 60, s % 60);
+  return b;
+}
+
+std::string lines(const std::vector<std::string>& ls, const char* end = "\n") {
+  std::string s;
+  for (const std::string& l : ls) s += l + end;
+  return s;
+}
+
+// ---- Running the program ---------------------------------------------------------
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fresh temporary directory per test: the program runs in its subdirectory
+// "w", and its two streams are captured beside it.
+class Magwex : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "magwex_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern + "/";
+    work = root + "w/";
+    fs::create_directory(work);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  void put(const std::string& rel, const std::string& text) {
+    fs::create_directories(fs::path(work + rel).parent_path());
+    std::ofstream(work + rel, std::ios::binary) << text;
+  }
+  void mkdir(const std::string& rel) { fs::create_directories(work + rel); }
+  std::string file(const std::string& rel) { return slurp(work + rel); }
+  bool exists(const std::string& rel) { return fs::exists(fs::symlink_status(work + rel)); }
+
+  // Names of the files in a directory of the work tree, sorted.
+  std::vector<std::string> files(const std::string& rel) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(work + rel)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The listed names of a directory, in the order the listing gives them.
+  std::vector<std::string> listing(const std::string& rel) {
+    std::vector<std::string> names;
+    DIR* d = opendir((work + rel).c_str());
+    while (const dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n.size() == 12 && n.compare(9, 3, "G90") == 0) names.push_back(n);
+    }
+    closedir(d);
+    return names;
+  }
+
+  Result run(const std::vector<std::string>& args) {
+    const std::string out = root + "stdout", err = root + "stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(work.c_str()) != 0) _exit(126);
+      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(o, 1);
+      dup2(e, 2);
+      std::vector<char*> argv{const_cast<char*>(MAGWEX_BIN)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(MAGWEX_BIN, argv.data());
+      _exit(127);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    Result r;
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+  }
+
+  // The transcript of a run over in/: the metadata line, then the lines of
+  // each listed day in listing order, up to a day that stops the run.
+  struct Day {
+    std::string out, err;
+    bool stops = false;
+  };
+  std::pair<std::string, std::string> transcript(const std::map<std::string, Day>& days) {
+    std::string out = metaLine("m.met"), err;
+    for (const std::string& n : listing("in")) {
+      const Day& d = days.at(n);
+      out += d.out;
+      err += d.err;
+      if (d.stops) break;
+    }
+    return {out, err};
+  }
+
+  // The usual run: in/ to out/ with the metadata file m.met.
+  Result convert() {
+    put("m.met", metaText());
+    mkdir("out");
+    return run({"in", "out", "m.met"});
+  }
+
+  std::string root, work;
+};
+
+// ---- Command line and metadata ---------------------------------------------------
+
+TEST_F(Magwex, WrongArgumentCountPrintsBannerAndExitsWithTwo) {
+  put("in/20220831.G90", rec("08/31/2022", "000000.00", "49000.00") + "\n");
+  put("m.met", metaText());
+  mkdir("out");
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"in"}, {"in", "out"}, {"in", "out", "m.met", "extra"}};
+  for (const auto& args : cases) {
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 2) << args.size();
+    EXPECT_EQ(r.out, "") << args.size();
+    EXPECT_EQ(r.err, kBanner) << args.size();
+    EXPECT_TRUE(files("out").empty()) << args.size();
+  }
+}
+
+TEST_F(Magwex, MetadataFileThatCannotBeUsedStopsTheRun) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;  // nullopt: a directory
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing.met", std::string(), "Blad otwarcia pliku: "},
+      {"dir.met", std::nullopt, "Blad otwarcia pliku: "},
+      {"four.met", "a\nb\nc\nd\n", "Niepoprawny plik: "},
+      {"six.met", "a\nb\nc\nd\ne\nf", "Niepoprawny plik: "},
+      {"empty.met", "", "Niepoprawny plik: "},
+      {"blank.met", "\n\n\n\n\n", "Niepoprawny plik: "},
+  };
+  put("in/20220831.G90", rec("08/31/2022", "000000.00", "49000.00") + "\n");
+  mkdir("out");
+  for (const Case& c : cases) {
+    if (!c.text)
+      mkdir(c.name);
+    else if (std::string(c.name) != "missing.met")
+      put(c.name, *c.text);
+    const Result r = run({"in", "out", c.name});
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(r.err, c.message + std::string(c.name) + "\n") << c.name;
+    EXPECT_TRUE(files("out").empty()) << c.name;
+  }
+}
+
+TEST_F(Magwex, MetadataLinesAreKeptAsRead) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> written;  // the five values in the description
+  };
+  const Case cases[] = {
+      {"S\n\nLat\n\n\nLon\nH\n\nC\n", {"S", "Lat", "Lon", "H", "C"}},
+      {"S\r\nLat\r\nLon\r\nH\r\nC\r\n", {"S\r", "Lat\r", "Lon\r", "H\r", "C\r"}},
+      {"S\n\r\nLon\nH\nC", {"S", "\r", "Lon", "H", "C"}},
+      {"  S  x \nLat\nLon\nH\n{C}\n", {"  S  x ", "Lat", "Lon", "H", "{C}}"}},
+  };
+  put("in/20220831.G90", rec("08/31/2022", "000000.00", "49000.00") + "\n");
+  mkdir("out");
+  for (const Case& c : cases) {
+    put("m.met", c.text);
+    const Result r = run({"in", "out", "m.met"});
+    EXPECT_EQ(r.status, 0) << c.text;
+    EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(1) + kSampling)
+        << c.text;
+    EXPECT_EQ(file("out/20220831.wex"),
+              description("31.08.2022 00:00:00.000000", 1, "20220831", c.written))
+        << c.text;
+  }
+}
+
+// ---- Directory listing ------------------------------------------------------------
+
+TEST_F(Magwex, InputDirectoryWithoutDayFilesConvertsNothing) {
+  const char* const cases[] = {"missing", "empty", "others"};
+  mkdir("empty");
+  put("others/20220831.g90", rec("08/31/2022", "000000.00", "49000.00") + "\n");
+  put("others/20220831.G900", rec("08/31/2022", "000000.00", "49000.00") + "\n");
+  put("others/2022083.G90", rec("08/31/2022", "000000.00", "49000.00") + "\n");
+  put("m.met", metaText());
+  mkdir("out");
+  for (const char* c : cases) {
+    const Result r = run({c, "out", "m.met"});
+    EXPECT_EQ(r.status, 0) << c;
+    EXPECT_EQ(r.out, metaLine("m.met")) << c;
+    EXPECT_EQ(r.err, "") << c;
+    EXPECT_TRUE(files("out").empty()) << c;
+  }
+}
+
+TEST_F(Magwex, DirectoryArgumentsGetOneSlash) {
+  put("in/20220831.G90", rec("08/31/2022", "000000.00", "49000.00") + "\n");
+  put("m.met", metaText());
+  mkdir("out");
+  for (const char* in : {"in", "in/"}) {
+    const Result r = run({in, "out/", "m.met"});
+    EXPECT_EQ(r.status, 0) << in;
+    EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(1) + kSampling) << in;
+    EXPECT_EQ(files("out"), (std::vector<std::string>{"20220831.1", "20220831.wex"})) << in;
+  }
+}
+
+TEST_F(Magwex, AnyTwelveCharacterNameEndingInG90IsListedInListingOrder) {
+  put("in/20220831_G90", rec("08/31/2022", "000000.00", "49000.00") + "\n");
+  put("in/20220901.G90", rec("09/01/2022", "000000.00", "49001.00") + "\n");
+  put("in/20220902.g90", rec("09/02/2022", "000000.00", "49002.00") + "\n");
+  put("in/20220903.txt", rec("09/03/2022", "000000.00", "49003.00") + "\n");
+  put("in/20220904.G90x", rec("09/04/2022", "000000.00", "49004.00") + "\n");
+  const Result r = convert();
+  // 20220831_G90 is listed and reads its neighbour 20220901.G90, but it is
+  // not the day file of the day before 20220901.G90, which is always named
+  // in full.
+  const auto [out, err] = transcript({
+      {"20220831_G90",
+       {dayHead("in/20220831_G90") + neighbourLine("in/20220901.G90") + done(1) + kSampling,
+        times("31.08.2022 00:00:00.000", "31.08.2022 00:00:00.000")}},
+      {"20220901.G90",
+       {dayHead("in/20220901.G90") + done(1) + kSampling,
+        times("01.09.2022 00:00:00.000", "01.09.2022 00:00:00.000")}},
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, out);
+  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(files("out"),
+            (std::vector<std::string>{"20220831.1", "20220831.wex", "20220901.1", "20220901.wex"}));
+  EXPECT_EQ(file("out/20220831.1"), f4({49000.0}));
+  EXPECT_EQ(file("out/20220901.1"), f4({49001.0}));
+}
+
+// ---- Neighbour files and rejoined records -----------------------------------------
+
+TEST_F(Magwex, NeighbourOutsideTheYearRangeStopsTheRun) {
+  struct Case {
+    const char* day;
+    const char* date;
+  };
+  const Case cases[] = {{"19000101.G90", "01/01/1900"}, {"21001231.G90", "12/31/2100"}};
+  for (const Case& c : cases) {
+    fs::remove_all(work + "in");
+    put(std::string("in/") + c.day, rec(c.date, "120000.00", "49000.00") + "\n");
+    const Result r = convert();
+    EXPECT_EQ(r.status, 1) << c.day;
+    EXPECT_EQ(r.out, metaLine("m.met") + dayHead(std::string("in/") + c.day)) << c.day;
+    EXPECT_EQ(r.err, kDateError) << c.day;
+    EXPECT_TRUE(files("out").empty()) << c.day;
+  }
+}
+
+TEST_F(Magwex, DateCheckComesBeforeAnyNeighbourIsRead) {
+  put("in/21001230.G90", "");
+  put("in/21001231.G90", rec("12/31/2100", "120000.00", "49000.00") + "\n");
+  const Result r = convert();
+  const auto [out, err] = transcript({
+      {"21001230.G90",
+       {dayHead("in/21001230.G90") + neighbourLine("in/21001231.G90") + done(0),
+        "Skipping day file in/21001230.G90: no readings\n"}},
+      {"21001231.G90", {dayHead("in/21001231.G90"), kDateError, true}},
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, out);
+  EXPECT_EQ(r.err, err);
+}
+
+TEST_F(Magwex, SplitMidnightRecordIsAReadingOfBothDays) {
+  const std::string midnight = rec("09/01/2022", "000000.00", "49030.50");
+  put("in/20220831.G90", lines({rec("08/31/2022", "235958.00", "49029.00"),
+                                rec("08/31/2022", "235959.00", "49029.50")}) +
+                             midnight.substr(0, 26));
+  put("in/20220901.G90",
+      midnight.substr(26) + "\n" + rec("09/01/2022", "000001.00", "49031.00") + "\n");
+  const Result r = convert();
+  const auto [out, err] = transcript({
+      {"20220831.G90",
+       {dayHead("in/20220831.G90") + neighbourLine("in/20220901.G90") + done(3) + kSampling,
+        times("31.08.2022 23:59:58.000", "01.09.2022 00:00:00.000")}},
+      {"20220901.G90",
+       {dayHead("in/20220901.G90") + neighbourLine("in/20220831.G90") + done(2) + kSampling,
+        times("01.09.2022 00:00:00.000", "01.09.2022 00:00:01.000")}},
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, out);
+  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(file("out/20220831.1"), f4({49029.0, 49029.5, 49030.5}));
+  EXPECT_EQ(file("out/20220831.wex"), description("31.08.2022 23:59:58.000000", 3, "20220831"));
+  EXPECT_EQ(file("out/20220901.1"), f4({49030.5, 49031.0}));
+  EXPECT_EQ(file("out/20220901.wex"), description("01.09.2022 00:00:00.000000", 2, "20220901"));
+}
+
+// ---- Time grid and dataset --------------------------------------------------------
+
+TEST_F(Magwex, FullDayFillsEveryGridPoint) {
+  std::string text;
+  std::vector<double> grid;
+  for (int s = 0; s < 86400; ++s) {
+    char v[16];
+    std::snprintf(v, sizeof v, "%.2f", 48990.0 + (s % 2000) * 0.01);
+    text += rec("08/31/2022", hms(s), v) + "\n";
+    grid.push_back(std::strtod(v, nullptr));
+  }
+  put("in/20220831.G90", text);
+  const Result r = convert();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(86400) + kSampling);
+  EXPECT_EQ(r.err, times("31.08.2022 00:00:00.000", "31.08.2022 23:59:59.000"));
+  EXPECT_EQ(file("out/20220831.1"), f4(grid));
+  EXPECT_EQ(file("out/20220831.wex"),
+            "#wexTXT0\n"
+            "[info]\n"
+            " version{100}\n"
+            " date{31.08.2022 00:00:00.000000}\n"
+            " sampling{1s}\n"
+            " length{86400}\n"
+            " channels{1}\n"
+            " site{EXS}\n"
+            " latitude{52.07}\n"
+            " longitude{20.80}\n"
+            " height{108}\n"
+            " comment*{test}\n"
+            " file{20220831}\n"
+            "[channel]\n"
+            " offset{0}\n"
+            " length{86400}\n"
+            " channel{1}\n"
+            " name{F}\n"
+            " unit{nT}\n"
+            " sensitivity{1}\n"
+            " scale{1}\n"
+            " base{0}\n"
+            " rotation{0}\n"
+            " delay{0s}\n"
+            " code{f4}\n"
+            " comment*{}\n"
+            " file{20220831.1}\n"
+            "[]\n");
+  EXPECT_EQ(files("out"), (std::vector<std::string>{"20220831.1", "20220831.wex"}));
+}
+
+TEST_F(Magwex, ReadingsArePlacedOnTheGridByTheirTimestamps) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> day;  // records of 31.08.2022: time and value
+    std::string start, end;
+    std::vector<double> grid;
+  };
+  const std::string D = "31.08.2022 ";
+  const Case cases[] = {
+      {"a gap stays undefined",
+       {"100000.00", "1.5", "100001.00", "2.5", "100005.00", "3.5"},
+       D + "10:00:00.000",
+       D + "10:00:05.000",
+       {1.5, 2.5, U, U, U, 3.5}},
+      {"the last of equal timestamps wins",
+       {"100000.00", "1", "100001.00", "2", "100001.00", "3", "100002.00", "4"},
+       D + "10:00:00.000",
+       D + "10:00:02.000",
+       {1, 3, 4}},
+      {"readings out of time order",
+       {"100000.00", "1", "100003.00", "4", "100001.00", "2", "100004.00", "5"},
+       D + "10:00:00.000",
+       D + "10:00:04.000",
+       {1, 2, U, 4, 5}},
+      {"readings before the first or after the last are left out",
+       {"100001.00", "1", "095959.00", "9", "100003.00", "8", "100002.00", "3"},
+       D + "10:00:01.000",
+       D + "10:00:02.000",
+       {1, 3}},
+      {"fractions land on the grid point at or before them",
+       {"100000.5", "1", "100001.2", "2", "100001.6", "3", "100002.4", "4"},
+       D + "10:00:00.500",
+       D + "10:00:02.400",
+       {2, 4}},
+      {"a single reading", {"235959.999", "7.25"}, D + "23:59:59.999", D + "23:59:59.999", {7.25}},
+      {"a timestamp that does not parse is left out",
+       {"100000.00", "1", "106000.00", "2", "1000x1.00", "3", "100002.00", "4"},
+       D + "10:00:00.000",
+       D + "10:00:02.000",
+       {1, U, 4}},
+      {"values as far as they are numbers",
+       {"100000.00", "49234.12x", "100001.00", "nT", "100002.00", "-1.5e3", "100003.00", "1e99"},
+       D + "10:00:00.000",
+       D + "10:00:03.000",
+       {49234.12, 0, -1500, U}},
+      {"a four-character time has no seconds",
+       {"100000.00", "1", "1000", "9", "100001.00", "2"},
+       D + "10:00:00.000",
+       D + "10:00:01.000",
+       {1, 2}},
+      {"last reading less than a second before the first",
+       {"100000.50", "1", "100000.00", "2"},
+       D + "10:00:00.500",
+       D + "10:00:00.000",
+       {U}},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (std::size_t i = 0; i + 1 < c.day.size(); i += 2)
+      text += rec("08/31/2022", c.day[i], c.day[i + 1]) + "\n";
+    put("in/20220831.G90", text);
+    const Result r = convert();
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.out,
+              metaLine("m.met") + dayHead("in/20220831.G90") + done(c.day.size() / 2) + kSampling)
+        << c.what;
+    EXPECT_EQ(r.err, times(c.start, c.end)) << c.what;
+    EXPECT_EQ(file("out/20220831.1"), f4(c.grid)) << c.what;
+    const std::string date = c.start + "000";
+    EXPECT_EQ(file("out/20220831.wex"),
+              description(date, static_cast<int>(c.grid.size()), "20220831"))
+        << c.what;
+  }
+}
+
+TEST_F(Magwex, UndefinedSamplesAreTheF4Sentinel) {
+  put("in/20220831.G90",
+      lines({rec("08/31/2022", "000000.00", "1.5"), rec("08/31/2022", "000002.00", "1.5")}));
+  const Result r = convert();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(file("out/20220831.1"),
+            std::string("\x00\x00\xc0\x3f\x99\x76\x16\x7f\x00\x00\xc0\x3f", 12));
+}
+
+TEST_F(Magwex, RejoinedRecordAtNextMidnightEndsTheGrid) {
+  std::string text;
+  for (int s = 0; s < 86400; ++s) text += rec("08/31/2022", hms(s), "49000.00") + "\n";
+  const std::string midnight = rec("09/01/2022", "000000.00", "49001.00");
+  put("in/20220831.G90", text + midnight.substr(0, 30));
+  put("in/20220901.G90", midnight.substr(30) + "\n");
+  const Result r = convert();
+  const auto [out, err] = transcript({
+      {"20220831.G90",
+       {dayHead("in/20220831.G90") + neighbourLine("in/20220901.G90") + done(86401) + kSampling,
+        times("31.08.2022 00:00:00.000", "01.09.2022 00:00:00.000")}},
+      {"20220901.G90",
+       {dayHead("in/20220901.G90") + neighbourLine("in/20220831.G90") + done(1) + kSampling,
+        times("01.09.2022 00:00:00.000", "01.09.2022 00:00:00.000")}},
+  });
+  std::vector<double> grid(86401, 49000.0);
+  grid.back() = 49001.0;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, out);
+  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(file("out/20220831.1"), f4(grid));
+  EXPECT_EQ(file("out/20220831.wex"), description("31.08.2022 00:00:00.000000", 86401, "20220831"));
+  EXPECT_EQ(file("out/20220901.1"), f4({49001.0}));
+}
+
+// ---- Error stops ------------------------------------------------------------------
+
+TEST_F(Magwex, FileThatCannotBeOpenedStopsTheRun) {
+  // A directory is listed like a file; whichever listed name comes first,
+  // the directory stops the run as soon as it is read, as a day or as the
+  // neighbour of one.
+  const char* const dirs[] = {"in/20220831.G90", "in/20220830.G90", "in/20220901.G90"};
+  for (const char* dir : dirs) {
+    fs::remove_all(work + "in");
+    mkdir(dir);
+    if (!exists("in/20220831.G90"))
+      put("in/20220831.G90", rec("08/31/2022", "000000.00", "49000.00") + "\n");
+    const Result r = convert();
+    EXPECT_EQ(r.status, 1) << dir;
+    EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/" + listing("in").front())) << dir;
+    EXPECT_EQ(r.err, kOpenError) << dir;
+    EXPECT_TRUE(files("out").empty()) << dir;
+  }
+}
+
+TEST_F(Magwex, MissingOutputDirectoryStopsAtTheFirstWrite) {
+  put("in/20220831.G90", rec("08/31/2022", "000000.00", "49000.00") + "\n");
+  put("m.met", metaText());
+  const Result r = run({"in", "nowhere", "m.met"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(1) + kSampling);
+  EXPECT_EQ(r.err, times("31.08.2022 00:00:00.000", "31.08.2022 00:00:00.000") + kWriteError);
+  EXPECT_FALSE(exists("nowhere"));
+}
+
+TEST_F(Magwex, FullDiskUnderAnOutputFileStopsTheRun) {
+  struct Case {
+    const char* file;  // made a link to /dev/full
+    int readings;
+  };
+  // One reading: the grid fits the stream buffer, so the failure shows in
+  // the rewrite or when the dataset is closed; a full day fails its first
+  // write.
+  const Case cases[] = {{"out/20220831.1", 1},
+                        {"out/20220831.1", 3},
+                        {"out/20220831.1", 86400},
+                        {"out/20220831.wex", 1},
+                        {"out/20220831.wex", 86400}};
+  put("m.met", metaText());
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.file) + " " + std::to_string(c.readings);
+    std::string text;
+    for (int s = 0; s < c.readings; ++s) text += rec("08/31/2022", hms(s), "49000.00") + "\n";
+    put("in/20220831.G90", text);
+    fs::remove_all(work + "out");
+    mkdir("out");
+    fs::create_symlink("/dev/full", work + c.file);
+    const Result r = run({"in", "out", "m.met"});
+    EXPECT_EQ(r.status, 1) << what;
+    EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(c.readings) + kSampling)
+        << what;
+    EXPECT_EQ(r.err, times(clock(0), clock(c.readings - 1)) + kWriteError) << what;
+    // No description is written for the failed day.
+    if (std::string(c.file) != "out/20220831.wex") {
+      EXPECT_FALSE(exists("out/20220831.wex")) << what;
+    }
+  }
+}
+
+// ---- Days that are skipped --------------------------------------------------------
+
+TEST_F(Magwex, DayWithoutUsableGridIsSkipped) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t samples;
+    const char* reason;
+    int status;
+  };
+  const Case cases[] = {
+      {"empty file", "", 0, "no readings", 0},
+      {"no usable line", "short\n" + std::string(47, 'x') + "\n\r\n", 0, "no readings", 0},
+      {"first timestamp does not parse",
+       lines({rec("08/31/2022", "250000.00", "1"), rec("08/31/2022", "100000.00", "2")}), 2,
+       "the first reading's time does not parse", 1},
+      {"last timestamp does not parse",
+       lines({rec("08/31/2022", "100000.00", "1"), rec("13/31/2022", "100000.00", "2")}), 2,
+       "the last reading's time does not parse", 1},
+      {"last reading a second before the first",
+       lines({rec("08/31/2022", "100001.00", "1"), rec("08/31/2022", "100000.00", "2")}), 2,
+       "the last reading lies before the first", 1},
+      {"grid longer than a data file holds",
+       lines({rec("01/01/2000", "000000.00", "1"), rec("01/01/2020", "000000.00", "2")}), 2,
+       "the time grid is longer than 536870911 samples", 1},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(work + "in");
+    put("in/20220831.G90", c.text);
+    const Result r = convert();
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(c.samples)) << c.what;
+    EXPECT_EQ(r.err, "Skipping day file in/20220831.G90: " + std::string(c.reason) + "\n")
+        << c.what;
+    EXPECT_TRUE(files("out").empty()) << c.what;
+  }
+}
+
+TEST_F(Magwex, RunGoesOnAfterASkippedDay) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string lines;  // what the skipped day prints to standard output
+    std::string err;
+    int status;
+  };
+  const std::string good = rec("09/05/2022", "000000.00", "5.00") + "\n";
+  const Case cases[] = {
+      {"20220831.G90", "", dayHead("in/20220831.G90") + done(0),
+       "Skipping day file in/20220831.G90: no readings\n", 0},
+      {"20220831.G90",
+       lines({rec("08/31/2022", "100001.00", "1"), rec("08/31/2022", "100000.00", "2")}),
+       dayHead("in/20220831.G90") + done(2),
+       "Skipping day file in/20220831.G90: the last reading lies before the first\n", 1},
+      {"abcd0831.G90", good, dayHead("in/abcd0831.G90"),
+       "Skipping day file in/abcd0831.G90: the year, month or day in its name is not a number\n",
+       1},
+      {"2022ab31.G90", good, dayHead("in/2022ab31.G90"),
+       "Skipping day file in/2022ab31.G90: the year, month or day in its name is not a number\n",
+       1},
+      {"202208-x.G90", good, dayHead("in/202208-x.G90"),
+       "Skipping day file in/202208-x.G90: the year, month or day in its name is not a number\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(work + "in");
+    fs::remove_all(work + "out");
+    put(std::string("in/") + c.name, c.text);
+    put("in/20220905.G90", good);
+    const Result r = convert();
+    const auto [out, err] = transcript({
+        {c.name, {c.lines, c.err}},
+        {"20220905.G90",
+         {dayHead("in/20220905.G90") + done(1) + kSampling,
+          times("05.09.2022 00:00:00.000", "05.09.2022 00:00:00.000")}},
+    });
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.out, out) << c.name;
+    EXPECT_EQ(r.err, err) << c.name;
+    EXPECT_EQ(files("out"), (std::vector<std::string>{"20220905.1", "20220905.wex"})) << c.name;
+  }
+}
+
+TEST_F(Magwex, NamePartsAreReadAsLeadingNumbers) {
+  // Each part may start with blanks and a sign and ends at its first
+  // character that is not a digit: all three names are 3 August 2022.
+  const char* const names[] = {"2022 83x.G90", "2022+803_G90", "2022\t8 3.G90"};
+  for (const char* name : names) {
+    fs::remove_all(work + "in");
+    fs::remove_all(work + "out");
+    put(std::string("in/") + name, rec("08/03/2022", "000000.00", "1.00") + "\n");
+    const Result r = convert();
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_EQ(r.out, metaLine("m.met") + dayHead(std::string("in/") + name) + done(1) + kSampling)
+        << name;
+    const std::string base = std::string(name).substr(0, 8);
+    EXPECT_EQ(files("out"), (std::vector<std::string>{base + ".1", base + ".wex"})) << name;
+  }
+}
+
+TEST_F(Magwex, RecordsWithoutDateTimeAndValueGiveNoReading) {
+  const char* const records[] = {
+      "08/31/2022 100000.00                          ",  // two fields
+      "08/31/2022                                    ",  // one field
+      "                                              ",  // no field
+      "8/31/2022 100001.00  49000.00  99  0000000000 ",  // date of 9 characters
+      "08/31/2022 100 49000.00  99  00000000000000000",  // time of 3 characters
+  };
+  std::string text = rec("08/31/2022", "100000.00", "1") + "\n";
+  for (const char* r : records) {
+    ASSERT_EQ(std::strlen(r), 46u) << r;
+    text += std::string(r) + "\n";
+  }
+  text += rec("08/31/2022", "100002.00", "2") + "\n";
+  put("in/20220831.G90", text);
+  const Result r = convert();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(2) + kSampling);
+  EXPECT_EQ(file("out/20220831.1"), f4({1, U, 2}));
+}
+
+TEST_F(Magwex, CrLfDayFileGivesTheSameDatasetAsLf) {
+  const std::vector<std::string> recs = {rec("08/31/2022", "000000.00", "1.25"),
+                                         rec("08/31/2022", "000001.00", "2.25"),
+                                         rec("08/31/2022", "000003.00", "3.25")};
+  for (const char* end : {"\n", "\r\n"}) {
+    put("in/20220831.G90", lines(recs, end));
+    const Result r = convert();
+    EXPECT_EQ(r.status, 0) << (end[0] == '\r');
+    EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(3) + kSampling);
+    EXPECT_EQ(file("out/20220831.1"), f4({1.25, 2.25, U, 3.25}));
+    EXPECT_EQ(file("out/20220831.wex"), description("31.08.2022 00:00:00.000000", 4, "20220831"));
+  }
+}
+
+// ---- Day-file helpers -----------------------------------------------------------------
+
+TEST(DayFile, LinesDropEmptyOnesAndEveryCarriageReturn) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"\n\n", {}},
+      {"a", {"a"}},
+      {"a\n", {"a"}},
+      {"a\nb", {"a", "b"}},
+      {"\n\na\n\nb\n\n", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"\r\n", {""}},
+      {"\r", {""}},
+      {"a\rb\r\r\nc", {"ab", "c"}},
+      {"a\n\r\r\n\r", {"a", "", ""}},
+      {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+  };
+  for (const Case& c : cases) {
+    file_lines f;
+    f.assign(c.text);
+    const std::vector<std::string> got(f.lines.begin(), f.lines.end());
+    EXPECT_EQ(got, c.lines) << c.text;
+    const std::optional<std::string> first = first_line(c.text), last = last_line(c.text);
+    EXPECT_EQ(first.has_value(), !c.lines.empty()) << c.text;
+    EXPECT_EQ(last.has_value(), !c.lines.empty()) << c.text;
+    if (!c.lines.empty()) {
+      EXPECT_EQ(*first, c.lines.front()) << c.text;
+      EXPECT_EQ(*last, c.lines.back()) << c.text;
+    }
+  }
+}
+
+TEST(DayFile, EdgeLinesReadFromFilesMatchTheFullReading) {
+  const std::string dir = ::testing::TempDir();
+  const std::string big(10000, 'q');
+  const std::string texts[] = {
+      "",
+      "\n",
+      "only",
+      "a\nb\n",
+      std::string(5000, '\n') + "x\r\n" + std::string(5000, '\n'),
+      big + "\n" + big + "r",
+      big + "\r\n" + big + "\r\n\n\n",
+      "first\n" + big + "\n" + big + "\n\r\n",
+      "\r" + std::string(8191, '\n') + "y",
+  };
+  int k = 0;
+  for (const std::string& t : texts) {
+    const std::string path = dir + "edge_" + std::to_string(getpid()) + "_" + std::to_string(k++);
+    std::ofstream(path, std::ios::binary) << t;
+    file_lines all;
+    ASSERT_TRUE(read(path, all));
+    std::optional<std::string> first, last;
+    ASSERT_TRUE(read_first_line(path, first));
+    ASSERT_TRUE(read_last_line(path, last));
+    ASSERT_EQ(first.has_value(), !all.lines.empty()) << k;
+    ASSERT_EQ(last.has_value(), !all.lines.empty()) << k;
+    if (first && last) {
+      EXPECT_EQ(*first, all.lines.front()) << k;
+      EXPECT_EQ(*last, all.lines.back()) << k;
+    }
+    std::remove(path.c_str());
+  }
+  std::optional<std::string> line;
+  EXPECT_FALSE(read_first_line(dir, line));
+  EXPECT_FALSE(read_last_line(dir, line));
+  file_lines none;
+  EXPECT_FALSE(read(dir, none));
+  EXPECT_FALSE(read(dir + "no such file", none));
+}
+
+TEST(DayFile, SpliterGivesTheWhitespaceSeparatedFields) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> fields;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {" \t\n\v\f\r", {}},
+      {"a", {"a"}},
+      {"08/31/2022 235959.50  49234.12  99", {"08/31/2022", "235959.50", "49234.12", "99"}},
+      {"\ta\v\vb\fc\r", {"a", "b", "c"}},
+      {std::string("a\0b c", 5), {std::string("a\0b", 3), "c"}},
+  };
+  std::vector<std::string_view> f;
+  for (const Case& c : cases) {
+    spliter(c.text, f);
+    EXPECT_EQ(std::vector<std::string>(f.begin(), f.end()), c.fields) << c.text;
+  }
+}
+
+TEST(DayFile, Str2doubleReadsTheLeadingDecimalNumber) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {"49234.12", 49234.12},
+      {"49234.12x", 49234.12},
+      {"nT", 0},
+      {"", 0},
+      {"-1.5e3", -1500},
+      {"+2.5", 2.5},
+      {".5", 0.5},
+      {"5.", 5},
+      {".", 0},
+      {"-", 0},
+      {"1e", 1},
+      {"1e+", 1},
+      {"2E-2x", 0.02},
+      {"0x10", 0},
+      {"inf", 0},
+      {"nan", 0},
+      {"1e999", inf},
+      {"-1e999", -inf},
+      {"1e-999", 0},
+      {"007", 7},
+  };
+  for (const Case& c : cases) EXPECT_EQ(str2double(c.text), c.value) << c.text;
+}
+
+TEST(DayFile, ToDtWexTurnsTheDateDayFirst) {
+  struct Case {
+    const char* date;
+    const char* time;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"08/31/2022", "235959.5", "31.08.2022 23:59:59.5"},
+      {"08-31-2022", "000000", "31.08.2022 00:00:00"},
+      {"08/31/2022xyz", "1200", "31.08.2022 12:00:"},
+      {"08/31", "12", "31.08. 12::"},
+      {"", "", ".. ::"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(to_dt_wex(c.date, c.time), c.text) << c.date << c.time;
+}
+
+TEST(DayFile, NgsmNamesDaysInTheAcceptedRange) {
+  struct Case {
+    int year, month, day;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {2022, 8, 31, "20220831.G90"}, {1900, 1, 1, "19000101.G90"}, {2100, 12, 31, "21001231.G90"},
+      {2022, 10, 9, "20221009.G90"}, {1899, 12, 31, std::nullopt}, {2101, 1, 1, std::nullopt},
+      {2022, 0, 1, std::nullopt},    {2022, 13, 1, std::nullopt},  {2022, 1, 0, std::nullopt},
+      {2022, 2, 32, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ngsm(c.year, c.month, c.day), c.name) << c.year;
+  EXPECT_EQ(NTS(7), "7");
+  EXPECT_EQ(NTS(2022), "2022");
+}
+
+// ---- The reading of a day -----------------------------------------------------------
+
+// Each test reads days from a fresh directory of its own.
+class ReadDay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "readday_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern + "/";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void put(const std::string& name, const std::string& text) {
+    std::ofstream(dir + name, std::ios::binary) << text;
+  }
+  void clear() {
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+  }
+  // read_day of a name: its status, what it printed, and its readings as
+  // "date|time|value".
+  day_status read(const std::string& name, std::string& progress, std::vector<std::string>& got) {
+    std::ostringstream p;
+    std::vector<reading> rs;
+    const day_status s = read_day(name, dir, p, rs);
+    progress = p.str();
+    got.clear();
+    for (const reading& r : rs) {
+      std::ostringstream v;
+      v << r.date << "|" << r.time << "|" << r.value;
+      got.push_back(v.str());
+    }
+    return s;
+  }
+  std::string dir;
+};
+
+TEST_F(ReadDay, ShortEdgeLinesAreRejoinedWithNeighbourLines) {
+  const std::string M = rec("08/31/2022", "000000.00", "49000.50");
+  const std::string N = rec("08/31/2022", "120000.00", "49012.00");
+  const std::string X = rec("09/01/2022", "000000.00", "49030.00");
+  const std::string P = rec("08/30/2022", "235959.00", "48999.00");
+  const std::string m = "08/31/2022|000000.00|49000.5", n = "08/31/2022|120000.00|49012",
+                    x = "09/01/2022|000000.00|49030", p = "08/30/2022|235959.00|48999";
+  struct Case {
+    const char* what;
+    std::optional<std::string> prev, day, next;  // nullopt: no such file
+    std::vector<std::string> readings;
+  };
+  const Case cases[] = {
+      {"no neighbour files", std::nullopt, M.substr(26) + "\n" + N, std::nullopt, {n}},
+      {"26 + 20 at the start",
+       M.substr(0, 26) + "\n",
+       M.substr(26) + "\n" + N + "\n",
+       std::nullopt,
+       {m, n}},
+      {"25 + 20 gives nothing",
+       M.substr(1, 25) + "\n",
+       M.substr(26) + "\n" + N + "\n",
+       std::nullopt,
+       {n}},
+      {"a whole first line leaves the previous file unused",
+       M.substr(0, 26),
+       M + "\n" + N,
+       std::nullopt,
+       {m, n}},
+      {"20 + 26 at the end",
+       std::nullopt,
+       N + "\n" + X.substr(0, 20),
+       X.substr(20) + "\n" + N + "\n",
+       {n, x}},
+      {"one short line joins both neighbours",
+       "08/30/2022 235959.00  1.00",
+       "08/31/2022 120000.00",
+       "  49012.00  99  0000000000",
+       {"08/30/2022|235959.00|1.0008", n}},
+      {"an empty CR line joins a whole previous line",
+       P + "\n",
+       "\r\n" + N + "\r\n",
+       std::nullopt,
+       {p, n}},
+      {"the previous file's trailing line feeds are no lines",
+       M.substr(0, 26) + "\n\n\n",
+       M.substr(26) + "\n" + N + "\n",
+       std::nullopt,
+       {m, n}},
+      {"a CR line ends the previous file",
+       M.substr(0, 26) + "\n\r\n",
+       M.substr(26) + "\n" + N + "\n",
+       std::nullopt,
+       {n}},
+      {"CR LF neighbours",
+       "x\r\n" + M.substr(0, 26) + "\r\n",
+       "\r" + M.substr(26) + "\r",
+       std::nullopt,
+       {m}},
+      {"empty neighbour files", "", M.substr(26) + "\n" + N + "\n" + N.substr(0, 10), "", {n}},
+      {"lines of 45, 47 and more are passed over",
+       M.substr(0, 26),
+       N + "x\n" + M.substr(1) + "\n" + N + "\n" + X + "\n" + N + "  \n",
+       X.substr(0, 20),
+       {n, x}},
+      {"a previous line longer than a read block",
+       std::string(5000, 'x') + "\n" + std::string(9000, 'y') + M.substr(0, 26),
+       M.substr(26) + "\n" + N + "\n",
+       std::nullopt,
+       {n}},
+      {"neighbour lines behind many line feeds",
+       std::string(9000, 'y') + "\n" + M.substr(0, 26) + std::string(9000, '\n'),
+       M.substr(26) + "\n" + X.substr(0, 20),
+       std::string(9000, '\n') + X.substr(20) + "\r\n" + std::string(9000, 'z'),
+       {m, x}},
+      {"an empty day file", M.substr(0, 26), "", X.substr(20), {}},
+      {"a day file of line feeds", M.substr(0, 26), "\n\n", X.substr(20), {}},
+  };
+  for (const Case& c : cases) {
+    clear();
+    if (c.prev) put("20220830.G90", *c.prev);
+    put("20220831.G90", *c.day);
+    if (c.next) put("20220901.G90", *c.next);
+    std::string progress;
+    std::vector<std::string> got;
+    EXPECT_EQ(read("20220831.G90", progress, got), day_status::ok) << c.what;
+    EXPECT_EQ(progress, (c.prev ? neighbourLine(dir + "20220830.G90") : "") +
+                            (c.next ? neighbourLine(dir + "20220901.G90") : ""))
+        << c.what;
+    EXPECT_EQ(got, c.readings) << c.what;
+  }
+}
+
+TEST_F(ReadDay, NeighbourNamesCrossMonthsYearsAndLeapDays) {
+  struct Case {
+    const char* day;
+    const char* prev;
+    const char* next;
+  };
+  const Case cases[] = {
+      {"20000101.G90", "19991231.G90", "20000102.G90"},
+      {"20240228.G90", "20240227.G90", "20240229.G90"},
+      {"20240301.G90", "20240229.G90", "20240302.G90"},
+      {"20230301.G90", "20230228.G90", "20230302.G90"},
+      {"20221231.G90", "20221230.G90", "20230101.G90"},
+      {"19000102.G90", "19000101.G90", "19000103.G90"},
+      {"21001230_G90", "21001229.G90", "21001231.G90"},
+  };
+  for (const Case& c : cases) {
+    clear();
+    put(c.day, "");
+    put(c.prev, "");
+    put(c.next, "");
+    std::string progress;
+    std::vector<std::string> got;
+    EXPECT_EQ(read(c.day, progress, got), day_status::ok) << c.day;
+    EXPECT_EQ(progress, neighbourLine(dir + c.prev) + neighbourLine(dir + c.next)) << c.day;
+  }
+}
+
+TEST_F(ReadDay, FailuresAreReportedInCallingOrder) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::vector<const char*> files, dirs;
+    day_status status;
+    std::vector<const char*> printed;  // neighbour lines before the failure
+  };
+  const Case cases[] = {
+      {"missing day file", "20220831.G90", {}, {}, day_status::cannot_open, {}},
+      {"day file is a directory",
+       "20220831.G90",
+       {},
+       {"20220831.G90"},
+       day_status::cannot_open,
+       {}},
+      {"a bad name is found after the day file is read",
+       "abcd0831.G90",
+       {},
+       {},
+       day_status::cannot_open,
+       {}},
+      {"bad year", "abcd0831.G90", {"abcd0831.G90"}, {}, day_status::bad_name, {}},
+      {"bad month", "2022-x31.G90", {"2022-x31.G90"}, {}, day_status::bad_name, {}},
+      {"bad day", "202208 .G90", {"202208 .G90"}, {}, day_status::bad_name, {}},
+      {"previous day out of range",
+       "19000101.G90",
+       {"19000101.G90"},
+       {"18991231.G90"},
+       day_status::bad_date,
+       {}},
+      {"next day out of range before the previous file is read",
+       "21001231.G90",
+       {"21001231.G90", "21001230.G90"},
+       {},
+       day_status::bad_date,
+       {}},
+      {"month out of range in the name", "20221301.G90", {"20221301.G90"}, {}, day_status::ok, {}},
+      {"previous file is a directory",
+       "20220831.G90",
+       {"20220831.G90"},
+       {"20220830.G90"},
+       day_status::cannot_open,
+       {}},
+      {"next file is a directory",
+       "20220831.G90",
+       {"20220831.G90", "20220830.G90"},
+       {"20220901.G90"},
+       day_status::cannot_open,
+       {"20220830.G90"}},
+  };
+  for (const Case& c : cases) {
+    clear();
+    for (const char* f : c.files) put(f, "");
+    for (const char* d : c.dirs) fs::create_directory(dir + d);
+    std::string progress, expected;
+    for (const char* f : c.printed) expected += neighbourLine(dir + f);
+    std::vector<std::string> got;
+    EXPECT_EQ(read(c.name, progress, got), c.status) << c.what;
+    EXPECT_EQ(progress, expected) << c.what;
+  }
+}
+
+}  // namespace

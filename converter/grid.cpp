@@ -1,0 +1,99 @@
+#include "grid.h"
+
+#include <ostream>
+
+#include "../dataset/wex.h"
+
+namespace {
+
+constexpr long long step_us = 1000000;  // the sampling step, one second
+constexpr int channel = 1;
+constexpr int f4 = 3;  // index of "f4" in chan::cod
+
+enum meta_line { site, latitude, longitude, height, comment };
+
+// Header values and the channel of the day's dataset.
+chan* describe(wex& w, const grid& g, const DT::time& step, const std::vector<std::string>& meta) {
+  w.Date(g.start)->Sampling(step)->Length(g.length);
+  w.Site(meta[site])->Latitude(meta[latitude])->Longitude(meta[longitude]);
+  w.Height(meta[height])->Comment(meta[comment]);
+  chan* c = w.add(channel, f4, 0);
+  if (c) c->Name("F")->Unit("nT");
+  return c;
+}
+
+// Overwrites the grid point of each reading inside [start, end]; false when a
+// write fails.
+bool place(wex& w, const grid& g, const std::vector<reading>& readings) {
+  double sample[1];
+  std::string text;
+  for (const reading& r : readings) {
+    const DT::date t = stamp(r, text);
+    if (!(t >= g.start && t <= g.end)) continue;
+    sample[0] = r.value;
+    const int index = static_cast<int>(static_cast<long long>(t - g.start) / step_us);
+    if (w.rewrite(channel, 1, sample, index) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* skip_reason(grid_status s) {
+  switch (s) {
+    case grid_status::no_readings:
+      return "no readings";
+    case grid_status::bad_start:
+      return "the first reading's time does not parse";
+    case grid_status::bad_end:
+      return "the last reading's time does not parse";
+    case grid_status::not_positive:
+      return "the last reading lies before the first";
+    case grid_status::too_long:
+      return "the time grid is longer than 536870911 samples";
+    default:
+      return "";
+  }
+}
+
+DT::date stamp(const reading& r, std::string& text) {
+  to_dt_wex(r.date, r.time, text);
+  return DT::date(text);
+}
+
+grid plan(const std::vector<reading>& readings) {
+  grid g;
+  if (readings.empty()) return g;
+  std::string text;
+  g.start = stamp(readings.front(), text);
+  g.end = stamp(readings.back(), text);
+  g.status = grid_status::bad_start;
+  if (!g.start.good()) return g;
+  g.status = grid_status::bad_end;
+  if (!g.end.good()) return g;
+  // The difference saturates, so an overflow lands in one of the checks.
+  const long long n = static_cast<long long>(g.end - g.start) / step_us + 1;
+  g.status = n <= 0         ? grid_status::not_positive
+             : n > max_grid ? grid_status::too_long
+                            : grid_status::ok;
+  if (g.status == grid_status::ok) g.length = static_cast<int>(n);
+  return g;
+}
+
+grid_status convert(const std::vector<reading>& readings, const std::string& path,
+                    const std::vector<std::string>& meta, std::ostream& out, std::ostream& err) {
+  const grid g = plan(readings);
+  if (g.status != grid_status::ok) return g.status;
+  const DT::time step(step_us);
+  err << "--- Start time : " << g.start.getstr(3) << "\n--- End time: " << g.end.getstr(3) << "\n";
+  out << "Sampling: " << step.get() << "\n";
+  wex w;
+  if (!w.create(path)) return grid_status::create_error;
+  if (!describe(w, g, step, meta)) return grid_status::write_error;
+  {
+    const std::vector<double> undefined(static_cast<std::size_t>(g.length), UNDEF::undef());
+    if (w.write(channel, g.length, undefined.data()) != 0) return grid_status::write_error;
+  }
+  if (!place(w, g, readings)) return grid_status::write_error;
+  return w.close(0) ? grid_status::ok : grid_status::write_error;
+}

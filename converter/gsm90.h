@@ -1,0 +1,119 @@
+// gsm90: GSM-90 magnetometer day files, one per calendar day, named
+// YYYYMMDD.G90, one 46-character record per line: date (month first), time
+// of day, value in nT, and further fields that the converter ignores:
+//
+//   08/31/2022 235959.00  49234.12  99  0000000000
+//
+// A record split at midnight ends one file and begins the next; the reading
+// of a day rejoins it from the day files of the day before and the day after.
+//
+// Nothing here ends the process or throws: failures come back as results,
+// and the caller decides what to print.
+#ifndef MAGWEX_CONVERTER_GSM90_H
+#define MAGWEX_CONVERTER_GSM90_H
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Length in bytes of one record.
+constexpr std::size_t record_size = 46;
+
+// One reading: the record's first two fields as written and its value.
+struct reading {
+  std::string date;  // field 1: month, day, four-digit year, e.g. "08/31/2022"
+  std::string time;  // field 2: hhmmss with an optional fraction, e.g. "235959.5"
+  double value;      // field 3 in nT
+};
+
+// The lines of a file: its text split at line feeds, empty lines dropped and
+// every carriage return removed, so a line that held only carriage returns
+// stays as an empty line. The lines are views into text; the object is
+// therefore neither copied nor moved.
+struct file_lines {
+  std::string text;
+  std::vector<std::string_view> lines;
+
+  file_lines() = default;
+  file_lines(const file_lines&) = delete;
+  file_lines& operator=(const file_lines&) = delete;
+
+  // Takes t as the text and splits it into lines.
+  void assign(std::string t);
+};
+
+// Names in the directory dir (ending in '/') of 12 characters ending in
+// "G90", in listing order; empty when dir cannot be opened.
+std::vector<std::string> read_dir(const std::string& dir);
+
+// Reads the file at path into out. False when it cannot be opened (also
+// when it is a directory); a read error ends the reading with what was read.
+bool read(const std::string& path, file_lines& out);
+
+// True when the file system has an entry of any kind at path.
+bool FileExists(const std::string& path);
+
+// Name of the day file of a date, "20220831.G90"; nullopt unless
+// 1900 <= year <= 2100, 1 <= month <= 12 and 1 <= day <= 31.
+std::optional<std::string> ngsm(int year, int month, int day);
+
+// Decimal text of n without leading zeros.
+std::string NTS(int n);
+
+// Fields of a record: its runs of characters other than the six C
+// whitespace characters, in order, none empty. They replace the contents of
+// fields, whose storage is reused from record to record.
+void spliter(std::string_view text, std::vector<std::string_view>& fields);
+
+// The decimal number at the start of text (optional sign, digits with an
+// optional decimal point, optional exponent); what follows is ignored; 0
+// when text does not start with a number.
+//   "49234.12x" -> 49234.12;  "nT" -> 0;  "-1.5e3" -> -1500
+double str2double(std::string_view text);
+
+// Date-time text of a record's date and time fields in the day-first form
+// that DT::date reads: "08/31/2022", "235959.5" -> "31.08.2022 23:59:59.5".
+// Takes characters by position and checks none; missing ones are left out.
+std::string to_dt_wex(std::string_view date, std::string_view time);
+// The same text into out, whose storage is reused from reading to reading.
+void to_dt_wex(std::string_view date, std::string_view time, std::string& out);
+
+// The first and the last line that read() would give for text; nullopt when
+// it gives none.
+std::optional<std::string> first_line(std::string_view text);
+std::optional<std::string> last_line(std::string_view text);
+
+// first_line and last_line of the file at path, read only as far as needed.
+// False when the file cannot be opened (as read()).
+bool read_first_line(const std::string& path, std::optional<std::string>& line);
+bool read_last_line(const std::string& path, std::optional<std::string>& line);
+
+// The readings of a day from its lines, the last line of the previous-day
+// file (prev) and the first line of the next-day file (next), each nullopt
+// when that file was not read or gave no line. A 46-character line is a
+// record; a shorter first line makes one with prev, a shorter last line with
+// next, when their lengths add up to 46. A record with fewer than three
+// fields, a date field under 10 or a time field under 4 characters gives no
+// reading; so does every other line.
+std::vector<reading> assemble(const std::vector<std::string_view>& lines,
+                              const std::optional<std::string>& prev,
+                              const std::optional<std::string>& next);
+
+// How the reading of a day ended.
+enum class day_status {
+  ok,
+  cannot_open,  // the day file, or an existing neighbour file, cannot be opened
+  bad_date,     // the day before or after is outside what ngsm accepts
+  bad_name,     // the name's year, month or day part does not start with a number
+};
+
+// Reads the day of the listed name from the input directory indir (ending in
+// '/'): the day file, then the day files of the day before and after where
+// they exist, printing to progress "10% ..........\nReading: " and the path
+// of each neighbour read; fills readings on ok.
+day_status read_day(const std::string& name, const std::string& indir, std::ostream& progress,
+                    std::vector<reading>& readings);
+
+#endif  // MAGWEX_CONVERTER_GSM90_H

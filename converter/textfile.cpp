@@ -1,0 +1,93 @@
+#include "textfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// Read size when the file's size is not known beforehand.
+constexpr std::size_t block = 1 << 16;
+
+// One read(2) into buf, repeated when a signal interrupts it; the byte count,
+// 0 at the end of the file, negative on error.
+long long read_once(int fd, char* buf, std::size_t n) {
+  ssize_t r;
+  do r = ::read(fd, buf, n);
+  while (r < 0 && errno == EINTR);
+  return r;
+}
+
+long long pread_once(int fd, char* buf, std::size_t n, long long offset) {
+  ssize_t r;
+  do r = ::pread(fd, buf, n, static_cast<off_t>(offset));
+  while (r < 0 && errno == EINTR);
+  return r;
+}
+
+}  // namespace
+
+text_file::text_file(const std::string& path) {
+  fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    return;
+  }
+  if (S_ISREG(st.st_mode)) bytes = st.st_size;
+}
+
+text_file::~text_file() {
+  if (fd >= 0) ::close(fd);
+}
+
+bool text_file::good() const { return fd >= 0; }
+
+long long text_file::size() const { return bytes; }
+
+bool text_file::more(std::string& text, std::size_t n) {
+  const std::size_t had = text.size();
+  text.resize(had + n);
+  const long long got = fd < 0 ? -1 : read_once(fd, &text[had], n);
+  text.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
+  return got > 0;
+}
+
+void text_file::all(std::string& text) {
+  text.clear();
+  // One byte beyond the known size lets the first read reach the end, so a
+  // regular file takes one read for its bytes and one that finds the end.
+  const std::size_t first = bytes >= 0 ? static_cast<std::size_t>(bytes) + 1 : block;
+  text.reserve(first);
+  std::size_t n = first;
+  for (;;) {
+    const std::size_t had = text.size();
+    if (!more(text, n)) break;
+    // A read that filled its request hints at more to come: grow the request
+    // with the text; otherwise a small read is enough to find the end.
+    const bool filled = text.size() - had == n;
+    n = filled && text.size() > block ? text.size() : block;
+  }
+}
+
+void text_file::at(long long offset, std::size_t n, std::string& text) {
+  text.resize(n);
+  std::size_t got = 0;
+  while (fd >= 0 && got < n) {
+    const long long r = pread_once(fd, &text[got], n - got, offset + static_cast<long long>(got));
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  text.resize(got);
+}
+
+bool load(const std::string& path, std::string& text) {
+  text_file f(path);
+  if (!f.good()) return false;
+  f.all(text);
+  return true;
+}
