@@ -289,7 +289,9 @@ chan* chan::Unit(const std::string& u) {
 int chan::Status() const { return status; }
 int chan::Channel() const { return channel; }
 int chan::Length() const {
-  return static_cast<int>(std::min<long long>(static_cast<long long>(offset) + length, INT_MAX));
+  // A read description may hold any offset and length; the sum saturates.
+  return static_cast<int>(
+      std::clamp<long long>(static_cast<long long>(offset) + length, INT_MIN, INT_MAX));
 }
 
 template <>
