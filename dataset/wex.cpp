@@ -176,8 +176,7 @@ std::ostream& operator<<(std::ostream& out, const DT::time& t) { return out << t
 
 const std::string chan::cod[5] = {"u2", "u3", "u4", "f4", "txt"};
 const std::ios_base::openmode chan::opm[3] = {
-    std::ios::in | std::ios::binary,
-    std::ios::in | std::ios::out | std::ios::binary,
+    std::ios::in | std::ios::binary, std::ios::in | std::ios::out | std::ios::binary,
     std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary};
 const int chan::lSize[4] = {2, 3, 4, 4};
 const double chan::rBase[4] = {32767.0, 8388607.0, 2147483647.0, 0.0};
@@ -241,9 +240,8 @@ int chan::init(std::ifstream& in, const std::string& dir) {
   val<double> vscale(scale, "scale", -1), vsensitivity(sensitivity, "sensitivity", -1),
       vbase(base, "base", -1), vrotation(rotation, "rotation", -1);
   val<DT::time> vdelay(delay, "delay", -1);
-  basic_val* table[] = {&voffset, &vlength, &vchannel, &vfile,        &vname,
-                        &vunit,   &vcomment, &vcode,   &vscale,       &vsensitivity,
-                        &vbase,   &vrotation, &vdelay};
+  basic_val* table[] = {&voffset, &vlength, &vchannel,     &vfile, &vname,     &vunit, &vcomment,
+                        &vcode,   &vscale,  &vsensitivity, &vbase, &vrotation, &vdelay};
   const int r = iwex::rdkey(13, table, in);
   status = 21;
   if (r != 0) return r;
@@ -549,9 +547,8 @@ void iwex::init(std::ifstream& in) {
       vlongitude(longitude, "longitude", -1), vheight(height, "height", -1);
   val<DT::date> vdate(date, "date", -1);
   val<DT::time> vsampling(sampling, "sampling", -1);
-  basic_val* table[] = {&vlength,   &vchannels,  &vversion,   &vfile,
-                        &vcomment,  &vsite,      &vlatitude,  &vlongitude,
-                        &vheight,   &vdate,      &vsampling};
+  basic_val* table[] = {&vlength,   &vchannels,  &vversion, &vfile, &vcomment, &vsite,
+                        &vlatitude, &vlongitude, &vheight,  &vdate, &vsampling};
   const std::string dir = strpath(path);
   int outcome = 0;
   while (outcome == 0) {

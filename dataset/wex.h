@@ -177,30 +177,30 @@ std::ostream& operator<<(std::ostream& out, const DT::time& t);  // t.get()
 // only errase brings the channel back.
 class chan : public common_errors {
  public:
-  std::string file;           // data file path: dataset base path "." channel
-  int code = -1;              // index into cod; -1 none
-  int offset = 0;             // dataset sample index of the first stored sample
-  int length = 0;             // number of stored samples
-  double scale = 1.0;         // calibration factor
-  double sensitivity = 1.0;   // second calibration factor
-  double base = 0.0;          // additive calibration term
-  DT::time delay;             // carried, used by no computation
-  int channel = -1;           // channel number
-  std::string name;           // name of the quantity
-  std::string unit;           // unit of the values
-  double rotation = 0.0;      // carried, used by no computation
-  std::string comment;        // free text, key "comment*"
-  std::fstream stream;        // the data file, opened lazily
-  int status = 15;            // status code, table above
-  int mode = 0;               // index into opm
-  int pos = 0;                // sample index where the next samples go
+  std::string file;          // data file path: dataset base path "." channel
+  int code = -1;             // index into cod; -1 none
+  int offset = 0;            // dataset sample index of the first stored sample
+  int length = 0;            // number of stored samples
+  double scale = 1.0;        // calibration factor
+  double sensitivity = 1.0;  // second calibration factor
+  double base = 0.0;         // additive calibration term
+  DT::time delay;            // carried, used by no computation
+  int channel = -1;          // channel number
+  std::string name;          // name of the quantity
+  std::string unit;          // unit of the values
+  double rotation = 0.0;     // carried, used by no computation
+  std::string comment;       // free text, key "comment*"
+  std::fstream stream;       // the data file, opened lazily
+  int status = 15;           // status code, table above
+  int mode = 0;              // index into opm
+  int pos = 0;               // sample index where the next samples go
 
-  static const std::string cod[5];                // "u2", "u3", "u4", "f4", "txt"
-  static const std::ios_base::openmode opm[3];    // read; update; create (truncate)
-  static const int lSize[4];                      // bytes per sample: 2, 3, 4, 4
-  static const double rBase[4];                   // zero points: 32767, 8388607, 2147483647, 0
-  static const double wBase[4];                   // rBase + 0.5 (0 for f4)
-  static const unsigned int tValid[3];            // integer sentinels 0xFFFF, 0xFFFFFF, 0xFFFFFFFF
+  static const std::string cod[5];              // "u2", "u3", "u4", "f4", "txt"
+  static const std::ios_base::openmode opm[3];  // read; update; create (truncate)
+  static const int lSize[4];                    // bytes per sample: 2, 3, 4, 4
+  static const double rBase[4];                 // zero points: 32767, 8388607, 2147483647, 0
+  static const double wBase[4];                 // rBase + 0.5 (0 for f4)
+  static const unsigned int tValid[3];          // integer sentinels 0xFFFF, 0xFFFFFF, 0xFFFFFFFF
 
   // New channel: data file path "." channel, status -8. Nothing is checked.
   chan(const std::string& path, int channel, int code, int offset, int mode);
@@ -314,26 +314,26 @@ unsigned int chan::getValid<unsigned int>(double const& y) const;
 // A dataset opened for reading.
 class iwex : public common_errors {
  public:
-  int status = 1;           // status code, table above
-  int mode = 0;             // 0 opened for reading, 1 for update, 2 created
-  std::string path;         // base path: description path + ".wex", data files path.N
-  int length = 0;           // [info] length: samples of the time grid
-  int version = 100;        // [info] version
-  std::string comment;      // [info] comment*
-  std::vector<chan*> chans; // the channels, in order of addition or reading; owned
-  DT::date date;            // [info] date: time of sample 0
-  DT::time sampling;        // [info] sampling: time between two samples
-  std::string site;         // [info] site
-  std::string latitude;     // [info] latitude (free text)
-  std::string longitude;    // [info] longitude (free text)
-  std::string height;       // [info] height (free text)
+  int status = 1;            // status code, table above
+  int mode = 0;              // 0 opened for reading, 1 for update, 2 created
+  std::string path;          // base path: description path + ".wex", data files path.N
+  int length = 0;            // [info] length: samples of the time grid
+  int version = 100;         // [info] version
+  std::string comment;       // [info] comment*
+  std::vector<chan*> chans;  // the channels, in order of addition or reading; owned
+  DT::date date;             // [info] date: time of sample 0
+  DT::time sampling;         // [info] sampling: time between two samples
+  std::string site;          // [info] site
+  std::string latitude;      // [info] latitude (free text)
+  std::string longitude;     // [info] longitude (free text)
+  std::string height;        // [info] height (free text)
 
   static const std::string ext;             // ".wex"
   static const std::string wex_type_id[2];  // "#wexTXT0" text, "#wexBZ20" compressed
 
-  iwex();                              // closed: status 1, no channels
-  explicit iwex(const std::string& p); // iwex(), then open(p)
-  ~iwex();                             // close()
+  iwex();                               // closed: status 1, no channels
+  explicit iwex(const std::string& p);  // iwex(), then open(p)
+  ~iwex();                              // close()
   iwex(const iwex&) = delete;
   iwex& operator=(const iwex&) = delete;
 
