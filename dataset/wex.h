@@ -62,6 +62,7 @@ class common_errors {
 // code has its sentinel: chan::tValid for the integer codes, Undef for f4.
 class UNDEF {
  public:
+  UNDEF() = delete;  // constants and static operations only
   static constexpr float maxValid = 1e38f;  // largest value an f4 sample holds
   static constexpr float tUndef = 1.5e38f;  // a value >= this is undefined
   static constexpr float Undef = 2e38f;     // the undefined value, also in f4
