@@ -1,5 +1,6 @@
 #include "grid.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "../dataset/wex.h"
@@ -9,6 +10,9 @@ namespace {
 constexpr long long step_us = 1000000;  // the sampling step, one second
 constexpr int channel = 1;
 constexpr int f4 = 3;  // index of "f4" in chan::cod
+// The undefined grid goes out in pieces of this many samples, so that a day
+// whose readings lie years apart needs no buffer of the grid's length.
+constexpr int grid_piece = 1 << 14;
 
 enum meta_line { site, latitude, longitude, height, comment };
 
@@ -22,13 +26,26 @@ chan* describe(wex& w, const grid& g, const DT::time& step, const std::vector<st
   return c;
 }
 
+DT::date stamp(const reading& r) { return timestamp(r.date, r.time); }
+
+// Appends the whole grid of undefined values to the channel; false when a
+// write fails. Appending in pieces gives the same bytes as one write.
+bool write_undefined(wex& w, int length) {
+  static const std::vector<double> undefined(grid_piece, UNDEF::undef());
+  for (int done = 0; done < length;) {
+    const int n = std::min(grid_piece, length - done);
+    if (w.write(channel, n, undefined.data()) != 0) return false;
+    done += n;
+  }
+  return true;
+}
+
 // Overwrites the grid point of each reading inside [start, end]; false when a
 // write fails.
 bool place(wex& w, const grid& g, const std::vector<reading>& readings) {
   double sample[1];
-  std::string text;
   for (const reading& r : readings) {
-    const DT::date t = stamp(r, text);
+    const DT::date t = stamp(r);
     if (!(t >= g.start && t <= g.end)) continue;
     sample[0] = r.value;
     const int index = static_cast<int>(static_cast<long long>(t - g.start) / step_us);
@@ -56,17 +73,11 @@ const char* skip_reason(grid_status s) {
   }
 }
 
-DT::date stamp(const reading& r, std::string& text) {
-  to_dt_wex(r.date, r.time, text);
-  return DT::date(text);
-}
-
 grid plan(const std::vector<reading>& readings) {
   grid g;
   if (readings.empty()) return g;
-  std::string text;
-  g.start = stamp(readings.front(), text);
-  g.end = stamp(readings.back(), text);
+  g.start = stamp(readings.front());
+  g.end = stamp(readings.back());
   g.status = grid_status::bad_start;
   if (!g.start.good()) return g;
   g.status = grid_status::bad_end;
@@ -90,10 +101,7 @@ grid_status convert(const std::vector<reading>& readings, const std::string& pat
   wex w;
   if (!w.create(path)) return grid_status::create_error;
   if (!describe(w, g, step, meta)) return grid_status::write_error;
-  {
-    const std::vector<double> undefined(static_cast<std::size_t>(g.length), UNDEF::undef());
-    if (w.write(channel, g.length, undefined.data()) != 0) return grid_status::write_error;
-  }
+  if (!write_undefined(w, g.length)) return grid_status::write_error;
   if (!place(w, g, readings)) return grid_status::write_error;
   return w.close(0) ? grid_status::ok : grid_status::write_error;
 }

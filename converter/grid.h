@@ -30,9 +30,6 @@ enum class grid_status {
 // Why a day without a usable grid is skipped, for the message naming it.
 const char* skip_reason(grid_status s);
 
-// The timestamp of a reading; text is scratch space for its date-time text.
-DT::date stamp(const reading& r, std::string& text);
-
 // The time grid of a day: from the first reading's timestamp to the last's,
 // in list order, not the earliest and latest.
 struct grid {

@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 
-#include "../datetime/dts.h"
 #include "textfile.h"
 
 namespace {
@@ -50,6 +51,86 @@ std::string_view strip_cr(char* b, std::size_t n) {
   return std::string_view(b, static_cast<std::size_t>(w - b));
 }
 
+// The field that begins at or after i, with i moved behind it; empty when
+// only whitespace is left.
+std::string_view next_field(std::string_view text, std::size_t& i) {
+  while (i < text.size() && is_space(text[i])) ++i;
+  const std::size_t b = i;
+  while (i < text.size() && !is_space(text[i])) ++i;
+  return text.substr(b, i - b);
+}
+
+// Powers of ten that are exact doubles, and the bound below which every
+// integer is one.
+constexpr double exact_tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t exact_limit = std::uint64_t{1} << 53;
+
+// Steps i over the digits of s there and returns their number. Adds them to
+// m while m stays below exact_limit; exact turns false when one does not fit.
+std::size_t scan_digits(std::string_view s, std::size_t& i, std::uint64_t& m, bool& exact) {
+  const std::size_t b = i;
+  for (; i < s.size() && is_digit(s[i]); ++i) {
+    if (m < exact_limit / 10)
+      m = m * 10 + static_cast<unsigned>(s[i] - '0');
+    else
+      exact = false;
+  }
+  return i - b;
+}
+
+// The number that the n characters of s from `from` on write in decimal; -1
+// unless they are all digits.
+int number_at(std::string_view s, std::size_t from, std::size_t n) {
+  int v = 0;
+  for (std::size_t k = from; k < from + n; ++k) {
+    if (!is_digit(s[k])) return -1;
+    v = v * 10 + (s[k] - '0');
+  }
+  return v;
+}
+
+// Microseconds of the digits of a fraction, counted as DT::frd counts them:
+// the first seven digits give tenths of a microsecond, rounded half up; -1
+// unless all are digits.
+int fraction_us(std::string_view digits) {
+  constexpr std::size_t counted = 7;
+  int v = 0;
+  for (std::size_t k = 0; k < digits.size(); ++k) {
+    if (!is_digit(digits[k])) return -1;
+    if (k < counted) v = v * 10 + (digits[k] - '0');
+  }
+  for (std::size_t k = digits.size(); k < counted; ++k) v *= 10;
+  return (v + 5) / 10;
+}
+
+// Ranges of the components that DT::setDate accepts, in the order of its
+// component array: day, month, year, hour, minute, second, microsecond.
+constexpr int lowest[7] = {1, 1, 0, 0, 0, 0, 0};
+constexpr int highest[7] = {31, 12, 9999, 23, 59, 59, 1000000};
+
+// The components of fields of the usual shape: date digits at the places
+// that to_dt_wex takes, six time digits, then nothing or '.' and fraction
+// digits. False for any other shape and for a component that DT::setDate
+// would refuse.
+bool usual_components(std::string_view date, std::string_view time, int* c) {
+  constexpr std::size_t clock_digits = 6;
+  if (date.size() < 10 || time.size() < clock_digits) return false;
+  const bool fraction = time.size() > clock_digits;
+  if (fraction && time[clock_digits] != '.') return false;
+  c[0] = number_at(date, 3, 2);
+  c[1] = number_at(date, 0, 2);
+  c[2] = number_at(date, 6, 4);
+  c[3] = number_at(time, 0, 2);
+  c[4] = number_at(time, 2, 2);
+  c[5] = number_at(time, 4, 2);
+  c[6] = fraction ? fraction_us(time.substr(clock_digits + 1)) : 0;
+  for (int k = 0; k < 7; ++k)
+    if (c[k] < lowest[k] || c[k] > highest[k]) return false;
+  return true;
+}
+
 std::string without_cr(std::string_view s) {
   std::string t(s);
   t.resize(strip_cr(t.data(), t.size()).size());
@@ -86,18 +167,21 @@ bool leading_int(std::string_view s, int& v) {
   return true;
 }
 
-// Appends the reading of a record, when it has one; f is scratch space.
-void take(std::string_view record, std::vector<std::string_view>& f, std::vector<reading>& out) {
-  spliter(record, f);
-  if (f.size() < 3 || f[0].size() < 10 || f[1].size() < 4) return;
-  out.push_back(reading{std::string(f[0]), std::string(f[1]), str2double(f[2])});
+// Appends the reading of a record, when it has one. Only the first three
+// fields are looked for: they are the fields 1 to 3 of spliter.
+void take(std::string_view record, std::vector<reading>& out) {
+  std::size_t i = 0;
+  const std::string_view date = next_field(record, i);
+  const std::string_view time = next_field(record, i);
+  const std::string_view value = next_field(record, i);
+  if (value.empty() || date.size() < 10 || time.size() < 4) return;
+  out.push_back(reading{date, time, str2double(value)});
 }
 
-std::string joined(std::string_view a, std::string_view b) {
-  std::string s;
-  s.reserve(a.size() + b.size());
-  s.append(a).append(b);
-  return s;
+// a followed by b, in out.
+std::string_view joined(std::string_view a, std::string_view b, std::string& out) {
+  out.assign(a).append(b);
+  return out;
 }
 
 // Name of the day file `shift` days from the day a.
@@ -120,17 +204,22 @@ bool neighbour(const std::string& path,
 
 }  // namespace
 
-void file_lines::assign(std::string t) {
-  text = std::move(t);
+void file_lines::assign(std::string_view t) {
+  text.assign(t);
+  split();
+}
+
+void file_lines::split() {
   lines.clear();
-  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), lf)) + 1);
   char* const p = text.data();
   const std::size_t n = text.size();
+  // Most files hold no carriage return at all; their lines need no look.
+  const bool crs = std::memchr(p, cr, n) != nullptr;
   std::size_t i = 0;
   while (i < n) {
     const char* end = static_cast<const char*>(std::memchr(p + i, lf, n - i));
     const std::size_t e = end ? static_cast<std::size_t>(end - p) : n;
-    if (e > i) lines.push_back(strip_cr(p + i, e - i));
+    if (e > i) lines.push_back(crs ? strip_cr(p + i, e - i) : std::string_view(p + i, e - i));
     i = e + 1;
   }
 }
@@ -148,9 +237,8 @@ std::vector<std::string> read_dir(const std::string& dir) {
 }
 
 bool read(const std::string& path, file_lines& out) {
-  std::string text;
-  if (!load(path, text)) return false;
-  out.assign(std::move(text));
+  if (!load(path, out.text)) return false;
+  out.split();
   return true;
 }
 
@@ -175,34 +263,38 @@ std::string NTS(int n) { return std::to_string(n); }
 void spliter(std::string_view text, std::vector<std::string_view>& fields) {
   fields.clear();
   std::size_t i = 0;
-  for (;;) {
-    while (i < text.size() && is_space(text[i])) ++i;
-    if (i == text.size()) return;
-    const std::size_t b = i;
-    while (i < text.size() && !is_space(text[i])) ++i;
-    fields.push_back(text.substr(b, i - b));
-  }
+  for (std::string_view f = next_field(text, i); !f.empty(); f = next_field(text, i))
+    fields.push_back(f);
 }
 
 double str2double(std::string_view text) {
   std::size_t i = 0;
-  const auto digits = [&] {
-    const std::size_t b = i;
-    while (i < text.size() && is_digit(text[i])) ++i;
-    return i - b;
-  };
+  std::uint64_t m = 0;  // the digits of the mantissa, while they are exact
+  bool exact = true;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  std::size_t mantissa = digits();
+  std::size_t mantissa = scan_digits(text, i, m, exact);
+  std::size_t decimals = 0;
   if (i < text.size() && text[i] == '.') {
     ++i;
-    mantissa += digits();
+    decimals = scan_digits(text, i, m, exact);
+    mantissa += decimals;
   }
   if (mantissa == 0) return 0;
   std::size_t end = i;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (digits() > 0) end = i;
+    if (scan_digits(text, i, m, exact) > 0) {
+      end = i;
+      exact = false;  // the quotient below has no exponent
+    }
+  }
+  // With digits below 2^53 and at most 22 decimals both operands are exact
+  // doubles, and one division rounds correctly: the quotient is the double
+  // nearest to the number, as from_chars gives it.
+  if (exact && decimals < std::size(exact_tens)) {
+    const double v = static_cast<double>(m) / exact_tens[decimals];
+    return text[0] == '-' ? -v : v;
   }
   // Both converters round correctly; from_chars takes no '+' and leaves a
   // value out of the double range to strtod, which gives infinity or zero.
@@ -216,12 +308,6 @@ double str2double(std::string_view text) {
 }
 
 std::string to_dt_wex(std::string_view date, std::string_view time) {
-  std::string s;
-  to_dt_wex(date, time, s);
-  return s;
-}
-
-void to_dt_wex(std::string_view date, std::string_view time, std::string& out) {
   const std::string_view pieces[] = {part(date, 3, 2),
                                      ".",
                                      part(date, 0, 2),
@@ -235,9 +321,18 @@ void to_dt_wex(std::string_view date, std::string_view time, std::string& out) {
                                      part(time, 4, std::string_view::npos)};
   std::size_t n = 0;
   for (const std::string_view p : pieces) n += p.size();
-  out.resize(n);
-  char* w = out.data();
-  for (const std::string_view p : pieces) w = std::copy(p.begin(), p.end(), w);
+  std::string out;
+  out.reserve(n);
+  for (const std::string_view p : pieces) out.append(p);
+  return out;
+}
+
+DT::date timestamp(std::string_view date, std::string_view time) {
+  int c[7];
+  if (!usual_components(date, time, c)) return DT::date(to_dt_wex(date, time));
+  DT::date t;
+  t.setnc(c);
+  return t;
 }
 
 std::optional<std::string> first_line(std::string_view text) {
@@ -284,29 +379,27 @@ bool read_last_line(const std::string& path, std::optional<std::string>& line) {
   return true;
 }
 
-std::vector<reading> assemble(const std::vector<std::string_view>& lines,
-                              const std::optional<std::string>& prev,
-                              const std::optional<std::string>& next) {
-  std::vector<reading> out;
+void assemble(day_readings& day, const std::optional<std::string>& prev,
+              const std::optional<std::string>& next) {
+  const std::vector<std::string_view>& lines = day.file.lines;
+  std::vector<reading>& out = day.readings;
+  out.clear();
   out.reserve(lines.size());
-  std::vector<std::string_view> fields;
   const std::size_t n = lines.size();
   for (std::size_t j = 0; j < n; ++j) {
     const std::string_view l = lines[j];
-    if (l.size() == record_size) take(l, fields, out);
+    if (l.size() == record_size) take(l, out);
     if (l.size() >= record_size) continue;
     if (j == 0 && prev && prev->size() + l.size() == record_size)
-      take(joined(*prev, l), fields, out);
+      take(joined(*prev, l, day.first), out);
     if (j == n - 1 && next && l.size() + next->size() == record_size)
-      take(joined(l, *next), fields, out);
+      take(joined(l, *next, day.last), out);
   }
-  return out;
 }
 
 day_status read_day(const std::string& name, const std::string& indir, std::ostream& progress,
-                    std::vector<reading>& readings) {
-  file_lines day;
-  if (!read(indir + name, day)) return day_status::cannot_open;
+                    day_readings& day) {
+  if (!read(indir + name, day.file)) return day_status::cannot_open;
   int year, month, dom;
   if (!leading_int(part(name, 0, 4), year) || !leading_int(part(name, 4, 2), month) ||
       !leading_int(part(name, 6, 2), dom))
@@ -320,6 +413,6 @@ day_status read_day(const std::string& name, const std::string& indir, std::ostr
   if (!neighbour(indir + *before, read_last_line, progress, prev) ||
       !neighbour(indir + *after, read_first_line, progress, next))
     return day_status::cannot_open;
-  readings = assemble(day.lines, prev, next);
+  assemble(day, prev, next);
   return day_status::ok;
 }

@@ -18,14 +18,17 @@
 #include <string_view>
 #include <vector>
 
+#include "../datetime/dts.h"
+
 // Length in bytes of one record.
 constexpr std::size_t record_size = 46;
 
-// One reading: the record's first two fields as written and its value.
+// One reading: the record's first two fields as written and its value. The
+// fields are views into the text of the day (day_readings below).
 struct reading {
-  std::string date;  // field 1: month, day, four-digit year, e.g. "08/31/2022"
-  std::string time;  // field 2: hhmmss with an optional fraction, e.g. "235959.5"
-  double value;      // field 3 in nT
+  std::string_view date;  // field 1: month, day, four-digit year, e.g. "08/31/2022"
+  std::string_view time;  // field 2: hhmmss with an optional fraction, e.g. "235959.5"
+  double value;           // field 3 in nT
 };
 
 // The lines of a file: its text split at line feeds, empty lines dropped and
@@ -40,8 +43,25 @@ struct file_lines {
   file_lines(const file_lines&) = delete;
   file_lines& operator=(const file_lines&) = delete;
 
-  // Takes t as the text and splits it into lines.
-  void assign(std::string t);
+  // Takes a copy of t as the text and splits it into lines.
+  void assign(std::string_view t);
+  // Splits text into lines, removing the carriage returns from it in place.
+  void split();
+};
+
+// The readings of a day and the texts that they are views into: the day
+// file's lines and the records rejoined at its start and end. One object
+// serves every day of a run, so that its buffers are allocated once for the
+// largest day; reading a day replaces all of its contents.
+struct day_readings {
+  file_lines file;
+  std::string first;  // the previous-day file's last line and the day's first line
+  std::string last;   // the day's last line and the next-day file's first line
+  std::vector<reading> readings;
+
+  day_readings() = default;
+  day_readings(const day_readings&) = delete;
+  day_readings& operator=(const day_readings&) = delete;
 };
 
 // Names in the directory dir (ending in '/') of 12 characters ending in
@@ -77,8 +97,12 @@ double str2double(std::string_view text);
 // that DT::date reads: "08/31/2022", "235959.5" -> "31.08.2022 23:59:59.5".
 // Takes characters by position and checks none; missing ones are left out.
 std::string to_dt_wex(std::string_view date, std::string_view time);
-// The same text into out, whose storage is reused from reading to reading.
-void to_dt_wex(std::string_view date, std::string_view time, std::string& out);
+
+// The timestamp of a record's date and time fields, DT::date(to_dt_wex(date,
+// time)). Fields of the usual shape, "08/31/2022" and "235959" with an
+// optional fraction, are read straight from their digits; every other text
+// takes the way through to_dt_wex, which gives the same date for them.
+DT::date timestamp(std::string_view date, std::string_view time);
 
 // The first and the last line that read() would give for text; nullopt when
 // it gives none.
@@ -90,16 +114,15 @@ std::optional<std::string> last_line(std::string_view text);
 bool read_first_line(const std::string& path, std::optional<std::string>& line);
 bool read_last_line(const std::string& path, std::optional<std::string>& line);
 
-// The readings of a day from its lines, the last line of the previous-day
-// file (prev) and the first line of the next-day file (next), each nullopt
-// when that file was not read or gave no line. A 46-character line is a
-// record; a shorter first line makes one with prev, a shorter last line with
-// next, when their lengths add up to 46. A record with fewer than three
-// fields, a date field under 10 or a time field under 4 characters gives no
-// reading; so does every other line.
-std::vector<reading> assemble(const std::vector<std::string_view>& lines,
-                              const std::optional<std::string>& prev,
-                              const std::optional<std::string>& next);
+// The readings of a day from the lines in day.file, the last line of the
+// previous-day file (prev) and the first line of the next-day file (next),
+// each nullopt when that file was not read or gave no line. A 46-character
+// line is a record; a shorter first line makes one with prev, a shorter last
+// line with next, when their lengths add up to 46. A record with fewer than
+// three fields, a date field under 10 or a time field under 4 characters
+// gives no reading; so does every other line.
+void assemble(day_readings& day, const std::optional<std::string>& prev,
+              const std::optional<std::string>& next);
 
 // How the reading of a day ended.
 enum class day_status {
@@ -112,8 +135,8 @@ enum class day_status {
 // Reads the day of the listed name from the input directory indir (ending in
 // '/'): the day file, then the day files of the day before and after where
 // they exist, printing to progress "10% ..........\nReading: " and the path
-// of each neighbour read; fills readings on ok.
+// of each neighbour read; fills day on ok.
 day_status read_day(const std::string& name, const std::string& indir, std::ostream& progress,
-                    std::vector<reading>& readings);
+                    day_readings& day);
 
 #endif  // MAGWEX_CONVERTER_GSM90_H

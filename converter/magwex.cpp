@@ -76,13 +76,13 @@ day_end skip(const std::string& day_path, const char* reason) {
   return day_end::skipped;
 }
 
-// Reads, converts and reports the day of one listed name.
+// Reads, converts and reports the day of one listed name; day holds its
+// readings.
 day_end run_day(const std::string& name, const std::string& indir, const std::string& outdir,
-                const std::vector<std::string>& meta) {
+                const std::vector<std::string>& meta, day_readings& day) {
   const std::string day_path = indir + name;
   std::cout << "0% ..........\nReading: " << day_path << "\n";
-  std::vector<reading> readings;
-  switch (read_day(name, indir, std::cout, readings)) {
+  switch (read_day(name, indir, std::cout, day)) {
     case day_status::ok:
       break;
     case day_status::cannot_open:
@@ -93,9 +93,9 @@ day_end run_day(const std::string& name, const std::string& indir, const std::st
       return skip(day_path, "the year, month or day in its name is not a number");
   }
   std::cout << "20% ..........\nReading done!\n"
-            << "Number of samples: " << readings.size() << "\n";
+            << "Number of samples: " << day.readings.size() << "\n";
   const std::string dataset = outdir + name.substr(0, 8);
-  const grid_status s = convert(readings, dataset, meta, std::cout, std::cerr);
+  const grid_status s = convert(day.readings, dataset, meta, std::cout, std::cerr);
   switch (s) {
     case grid_status::ok:
       return day_end::converted;
@@ -134,8 +134,9 @@ int main(int argc, char** argv) {
   const std::string indir = slash(argv[1]);
   const std::string outdir = slash(argv[2]);
   int status = 0;
+  day_readings day;
   for (const std::string& name : read_dir(indir)) {
-    const day_end e = run_day(name, indir, outdir, meta);
+    const day_end e = run_day(name, indir, outdir, meta, day);
     if (e == day_end::fatal) return exit_failure;
     if (e == day_end::skipped) status = exit_failure;
   }

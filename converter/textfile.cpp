@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -68,9 +69,11 @@ void text_file::all(std::string& text) {
     const std::size_t had = text.size();
     if (!more(text, n)) break;
     // A read that filled its request hints at more to come: grow the request
-    // with the text; otherwise a small read is enough to find the end.
+    // with the text. Otherwise the end is near, and the room left in the
+    // buffer (at least one byte, since the read fell short of a request that
+    // fitted) finds it without growing the buffer.
     const bool filled = text.size() - had == n;
-    n = filled && text.size() > block ? text.size() : block;
+    n = filled ? std::max(text.size(), block) : std::min(text.capacity() - text.size(), block);
   }
 }
 

@@ -953,11 +953,11 @@ class ReadDay : public ::testing::Test {
   // "date|time|value".
   day_status read(const std::string& name, std::string& progress, std::vector<std::string>& got) {
     std::ostringstream p;
-    std::vector<reading> rs;
-    const day_status s = read_day(name, dir, p, rs);
+    day_readings day;
+    const day_status s = read_day(name, dir, p, day);
     progress = p.str();
     got.clear();
-    for (const reading& r : rs) {
+    for (const reading& r : day.readings) {
       std::ostringstream v;
       v << r.date << "|" << r.time << "|" << r.value;
       got.push_back(v.str());

@@ -1,0 +1,205 @@
+// The converter's quick ways of reading a record against the plain ways
+// they stand for: the timestamp from the record's digits against the
+// date-time text of to_dt_wex, the value against strtod, and the three
+// fields of a record against spliter. Each must agree on every input, so the
+// inputs are tables of odd texts, every one-character change of them, and
+// many generated ones.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../converter/gsm90.h"
+#include "../datetime/dts.h"
+
+namespace {
+
+// The count that the plain way gives.
+long long textStamp(const std::string& date, const std::string& time) {
+  return DT::date(to_dt_wex(date, time)).us;
+}
+
+// The texts with every character replaced, in turn, by each of the
+// characters of with.
+std::vector<std::string> withOneChange(const std::vector<std::string>& texts,
+                                       const std::string& with) {
+  std::vector<std::string> out = texts;
+  for (const std::string& t : texts)
+    for (std::size_t i = 0; i < t.size(); ++i)
+      for (const char c : with) {
+        std::string s = t;
+        s[i] = c;
+        out.push_back(s);
+      }
+  return out;
+}
+
+// Digits, separators, signs, whitespace and a NUL byte.
+const std::string kChanges("0123569/.:+- \tax\0", 17);
+
+TEST(FastPath, TimestampAgreesWithTheDateTimeTextOnOddFields) {
+  const std::vector<std::string> dates = {
+      "08/31/2022",         "01/01/2000", "02/29/2024",
+      "02/30/2023",         "12/31/9999", "01/01/0000",
+      "02/29/0000",         "03/01/0000", "00/10/2022",
+      "13/10/2022",         "10/00/2022", "10/32/2022",
+      "08/31/2022trailing", "08-31-2022", "8/31/2022",
+      "08/31/22",           "",           std::string("08/31/2022\0", 11),
+      "99/99/9999"};
+  const std::vector<std::string> times = {"235959",
+                                          "000000",
+                                          "235959.5",
+                                          "235959.",
+                                          "000000.0000000",
+                                          "235959.9999999",
+                                          "235959.99999995",
+                                          "235959.1234565",
+                                          "120000.123456789012345",
+                                          "240000",
+                                          "236000",
+                                          "235960",
+                                          "2359",
+                                          "23595",
+                                          "2359591",
+                                          "235959,5",
+                                          "235959.5x",
+                                          "235959.5.5",
+                                          "23:59:59",
+                                          "+35959",
+                                          "235959e1",
+                                          "995959",
+                                          ""};
+  // Each field of the tables with every other field, and every one-character
+  // change of it with every field of the other table.
+  const auto agree = [](const std::vector<std::string>& ds, const std::vector<std::string>& ts) {
+    for (const std::string& d : ds)
+      for (const std::string& t : ts)
+        ASSERT_EQ(timestamp(d, t).us, textStamp(d, t)) << "date '" << d << "' time '" << t << "'";
+  };
+  agree(withOneChange(dates, kChanges), times);
+  agree(dates, withOneChange(times, kChanges));
+}
+
+TEST(FastPath, TimestampAgreesWithTheDateTimeTextOnGeneratedReadings) {
+  std::mt19937 rng(20220831);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  char date[16], clock[16];
+  for (int k = 0; k < 200000; ++k) {
+    // Mostly valid parts, with a margin beyond each end of their ranges.
+    std::snprintf(date, sizeof date, "%02d/%02d/%04d", pick(0, 13), pick(0, 32), pick(0, 9999));
+    std::snprintf(clock, sizeof clock, "%02d%02d%02d", pick(0, 24), pick(0, 60), pick(0, 60));
+    std::string time = clock;
+    const int decimals = pick(-1, 10);  // -1: no point
+    if (decimals >= 0) time += '.';
+    for (int i = 0; i < decimals; ++i) time += static_cast<char>('0' + pick(0, 9));
+    ASSERT_EQ(timestamp(date, time).us, textStamp(date, time))
+        << "date '" << date << "' time '" << time << "'";
+  }
+}
+
+std::uint64_t bits(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// A number text: sign, digits, point, digits, exponent, and what follows.
+std::string numberText(std::mt19937& rng) {
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const auto digits = [&](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>('0' + pick(0, 9));
+    return s;
+  };
+  static const char* const signs[] = {"", "", "-", "+"};
+  static const char* const tails[] = {"", "", "", "x", "_99", "e", "E+", ".", "-"};
+  std::string s = signs[pick(0, 3)];
+  // Lengths up to 25 digits cross the bounds of the exact quotient: 2^53 and
+  // 22 decimals.
+  s += digits(pick(0, 1) ? pick(0, 6) : pick(0, 25));
+  if (pick(0, 3) > 0) s += "." + digits(pick(0, 1) ? pick(0, 3) : pick(0, 25));
+  if (pick(0, 7) == 0) s += (pick(0, 1) ? "e" : "E-") + digits(pick(0, 4));
+  return s + tails[pick(0, 8)];
+}
+
+TEST(FastPath, Str2doubleAgreesWithStrtod) {
+  const std::string table[] = {"49234.12",
+                               "-0",
+                               "-0.0",
+                               "-.0",
+                               "0.",
+                               ".",
+                               "",
+                               "9007199254740993",
+                               "900719925474099.3",
+                               "1.0000000000000000000000",
+                               "0.0000000000000000000001",
+                               "0.00000000000000000000001",
+                               "0.000000000000000000000001",
+                               "4.9e-324",
+                               "1e999",
+                               "123456789012345678901234"};
+  for (const std::string& t : table)
+    ASSERT_EQ(bits(str2double(t)), bits(std::strtod(t.c_str(), nullptr))) << "'" << t << "'";
+  std::mt19937 rng(49234);
+  for (int k = 0; k < 300000; ++k) {
+    const std::string t = numberText(rng);
+    ASSERT_EQ(bits(str2double(t)), bits(std::strtod(t.c_str(), nullptr))) << "'" << t << "'";
+  }
+}
+
+// A 46-character line of fields of record-like and odd texts between runs of
+// whitespace; the longest text leaves room for only two fields.
+std::string recordLine(std::mt19937& rng) {
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  static const char* const words[] = {"08/31/2022",
+                                      "08/31/2022x",
+                                      "8/31/2022",
+                                      "235959.00",
+                                      "2359",
+                                      "235",
+                                      "49234.12",
+                                      "-1.5e3",
+                                      "99",
+                                      "0000000000",
+                                      "nT",
+                                      "x",
+                                      "235959.000000000000000000000000000"};
+  static const char* const spaces[] = {" ", "  ", "\t", " \v", "\f"};
+  std::string s = pick(0, 4) == 0 ? spaces[pick(0, 4)] : "";
+  while (s.size() < record_size) s += std::string(words[pick(0, 12)]) + spaces[pick(0, 4)];
+  s.resize(record_size);
+  return s;
+}
+
+TEST(FastPath, RecordsGiveTheFirstThreeFieldsOfSpliter) {
+  std::mt19937 rng(46);
+  std::vector<std::string> lines;
+  std::string text;
+  for (int k = 0; k < 20000; ++k) {
+    lines.push_back(recordLine(rng));
+    text += lines.back() + "\n";
+  }
+  day_readings day;
+  day.file.assign(text);
+  assemble(day, std::nullopt, std::nullopt);
+  std::size_t next = 0;  // the reading that the next record with a reading gives
+  std::vector<std::string_view> f;
+  for (const std::string& line : lines) {
+    spliter(line, f);
+    if (f.size() < 3 || f[0].size() < 10 || f[1].size() < 4) continue;
+    ASSERT_LT(next, day.readings.size()) << line;
+    const reading& r = day.readings[next++];
+    EXPECT_EQ(r.date, f[0]) << line;
+    EXPECT_EQ(r.time, f[1]) << line;
+    EXPECT_EQ(bits(r.value), bits(str2double(f[2]))) << line;
+  }
+  EXPECT_EQ(next, day.readings.size());
+}
+
+}  // namespace
