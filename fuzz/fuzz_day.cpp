@@ -1,0 +1,172 @@
+// Arbitrary bytes as three consecutive day files, each read as a day in turn
+// with one day_readings object, as the converter's day loop reads them. The
+// readings must be those of the plain rules (whole files split at line
+// feeds, every record split with spliter), their timestamps those of the
+// date-time text, and a plan of them a usable length or a reason; small
+// grids are converted too.
+//
+// Input: one flags character, then the texts of the day before, the day and
+// the day after, separated by '|' (any further '|' belongs to the text of the
+// day after). Bit 0 of the flags leaves the file of the day before absent,
+// bit 1 the file of the day after; so the seeds start with '0' to '3'.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../converter/grid.h"
+#include "../converter/gsm90.h"
+#include "../dataset/wex.h"
+#include "fuzz.h"
+
+namespace {
+
+constexpr char separator = '|';
+constexpr int days = 3;
+const char* const names[days] = {"20220830.G90", "20220831.G90", "20220901.G90"};
+// Grids up to this many samples are also written as a dataset.
+constexpr int small_grid = 4096;
+constexpr long long step_us = 1000000;  // the grid's sampling step
+
+// A reading with its own texts.
+struct plain_reading {
+  std::string date, time;
+  double value;
+};
+
+// The lines of text by the rules: split at line feeds, empty ones dropped,
+// then every carriage return removed.
+std::vector<std::string> plain_lines(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t b = 0;
+  while (b <= text.size()) {
+    const std::size_t e = std::min(text.find('\n', b), text.size());
+    if (e > b) {
+      std::string l;
+      for (const char c : text.substr(b, e - b))
+        if (c != '\r') l += c;
+      out.push_back(l);
+    }
+    b = e + 1;
+  }
+  return out;
+}
+
+void take(const std::string& record, std::vector<plain_reading>& out) {
+  std::vector<std::string_view> f;
+  spliter(record, f);
+  if (f.size() < 3 || f[0].size() < 10 || f[1].size() < 4) return;
+  out.push_back({std::string(f[0]), std::string(f[1]), str2double(f[2])});
+}
+
+// The readings of a day by the rules, from its text and those of its
+// neighbour files (nullopt: no such file).
+std::vector<plain_reading> plain_day(std::string_view day, const std::optional<std::string>& prev,
+                                     const std::optional<std::string>& next) {
+  const std::vector<std::string> lines = plain_lines(day);
+  std::vector<std::string> p, q;
+  if (prev) p = plain_lines(*prev);
+  if (next) q = plain_lines(*next);
+  std::vector<plain_reading> out;
+  for (std::size_t j = 0; j < lines.size(); ++j) {
+    const std::string& l = lines[j];
+    if (l.size() == record_size) take(l, out);
+    if (l.size() >= record_size) continue;
+    if (j == 0 && !p.empty() && p.back().size() + l.size() == record_size) take(p.back() + l, out);
+    if (j + 1 == lines.size() && !q.empty() && l.size() + q.front().size() == record_size)
+      take(l + q.front(), out);
+  }
+  return out;
+}
+
+void check_readings(const day_readings& day, const std::vector<plain_reading>& plain) {
+  FUZZ_CHECK(day.readings.size() <= day.file.lines.size() + 2);
+  FUZZ_CHECK(day.readings.size() == plain.size());
+  for (std::size_t k = 0; k < day.readings.size(); ++k) {
+    const reading& r = day.readings[k];
+    FUZZ_CHECK(r.date.size() >= 10 && r.time.size() >= 4);
+    FUZZ_CHECK(r.date == plain[k].date && r.time == plain[k].time);
+    FUZZ_CHECK(std::memcmp(&r.value, &plain[k].value, sizeof r.value) == 0);
+    FUZZ_CHECK(timestamp(r.date, r.time).us == DT::date(to_dt_wex(r.date, r.time)).us);
+  }
+}
+
+// The edge lines read from the file at path are those of its whole text.
+void check_edges(const std::string& path, std::string_view text) {
+  std::optional<std::string> first, last;
+  FUZZ_CHECK(read_first_line(path, first) && first == first_line(text));
+  FUZZ_CHECK(read_last_line(path, last) && last == last_line(text));
+}
+
+// A usable plan has a length that fits, and every reading inside it lies on
+// one of its grid points; a small one converts.
+void check_grid(const std::vector<reading>& readings, const std::string& dir) {
+  const grid g = plan(readings);
+  if (g.status != grid_status::ok) return;
+  FUZZ_CHECK(g.length >= 1 && g.length <= max_grid);
+  for (const reading& r : readings) {
+    const DT::date t = timestamp(r.date, r.time);
+    if (t >= g.start && t <= g.end)
+      FUZZ_CHECK(static_cast<long long>(t - g.start) / step_us < g.length);
+  }
+  if (g.length > small_grid) return;
+  const std::string path = dir + "out";
+  const std::vector<std::string> meta(5, "m");
+  std::ostringstream out, err;
+  FUZZ_CHECK(convert(readings, path, meta, out, err) == grid_status::ok);
+  {
+    const iwex back(path);
+    FUZZ_CHECK(back.Status() == 0 && back.length == g.length);
+  }
+  std::remove((path + ".1").c_str());
+  std::remove((path + iwex::ext).c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static scratch dir;
+  if (size == 0) return 0;
+  const int flags = data[0];
+  std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::optional<std::string> texts[days];
+  for (int k = 0; k < days; ++k) {
+    const std::size_t e = k + 1 < days ? std::min(rest.find(separator), rest.size()) : rest.size();
+    texts[k] = std::string(rest.substr(0, e));
+    rest.remove_prefix(std::min(e + 1, rest.size()));
+  }
+  if (flags & 1) texts[0].reset();
+  if (flags & 2) texts[2].reset();
+  for (int k = 0; k < days; ++k) {
+    const std::string path = dir.dir + names[k];
+    if (!texts[k]) {
+      std::remove(path.c_str());
+      continue;
+    }
+    dir.write(names[k], reinterpret_cast<const uint8_t*>(texts[k]->data()), texts[k]->size());
+    check_edges(path, *texts[k]);
+  }
+  // One object for every day, as in the converter's run.
+  day_readings day;
+  for (int k = 0; k < days; ++k) {
+    if (!texts[k]) continue;
+    std::ostringstream progress;
+    FUZZ_CHECK(read_day(names[k], dir.dir, progress, day) == day_status::ok);
+    std::string printed;
+    for (const int n : {k - 1, k + 1})
+      if (n >= 0 && n < days && texts[n])
+        printed += "10% ..........\nReading: " + dir.dir + names[n] + "\n";
+    FUZZ_CHECK(progress.str() == printed);
+    const std::optional<std::string> none;
+    check_readings(
+        day, plain_day(*texts[k], k > 0 ? texts[k - 1] : none, k + 1 < days ? texts[k + 1] : none));
+    check_grid(day.readings, dir.dir);
+  }
+  return 0;
+}
