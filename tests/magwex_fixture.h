@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "scratch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -142,17 +144,7 @@ inline std::string slurp(const std::string& path) {
 // "w", and its two streams are captured beside it.
 class Magwex : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "magwex_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern + "/";
-    work = root + "w/";
-    fs::create_directory(work);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+  void SetUp() override { fs::create_directory(work); }
 
   void put(const std::string& rel, const std::string& text) {
     fs::create_directories(fs::path(work + rel).parent_path());
@@ -232,7 +224,8 @@ class Magwex : public ::testing::Test {
     return run({"in", "out", "m.met"});
   }
 
-  std::string root, work;
+  Scratch scratch{"magwex"};
+  const std::string root = scratch.root, work = root + "w/";
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../dataset/wex.h"
+#include "scratch.h"
 
 namespace {
 
@@ -86,22 +87,13 @@ std::uint32_t Bits(float f) {
 // Every test gets a fresh directory; data files are Base() + "." + channel.
 class ChanTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "chan_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  std::string Base() const { return dir_ + "/d"; }
+  std::string Base() const { return dir_("d"); }
   std::string DataFile(int channel) const { return Base() + "." + std::to_string(channel); }
   std::unique_ptr<chan> New(int channel, int code, int offset = 0, int mode = kCreate) const {
     return std::make_unique<chan>(Base(), channel, code, offset, mode);
   }
 
-  std::string dir_;
+  Scratch dir_{"chan"};
 };
 
 // ---- Paths -----------------------------------------------------------------------
@@ -533,7 +525,7 @@ TEST_F(ChanTest, Mode2EmptiesAnExistingFile) {
 }
 
 TEST_F(ChanTest, FileThatCannotBeOpenedFailsWith9) {
-  const std::string missing = dir_ + "/no/such/dir/d";
+  const std::string missing = dir_("no/such/dir/d");
   const double v = 1.0;
   struct Case {
     int mode;
@@ -777,7 +769,7 @@ TEST_F(ChanTest, ErraseBringsAFailedChannelBack) {
   }
   EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex({0x00, 0x00, 0xC0, 0x3F}));
 
-  chan missing(dir_ + "/no/such/dir/d", 1, kF4, 0, kCreate);
+  chan missing(dir_("no/such/dir/d"), 1, kF4, 0, kCreate);
   EXPECT_EQ(missing.errase(0), 9);
   EXPECT_EQ(missing.write(1, &v), 9);
 }

@@ -11,40 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "dataset/wex.h"
+#include "../dataset/wex.h"
+#include "scratch.h"
 
 namespace {
-
-// A fresh directory for the files of one test.
-class Scratch {
- public:
-  Scratch() {
-    std::string t = ::testing::TempDir();
-    if (t.empty() || t.back() != '/') t += '/';
-    t += "dataset_XXXXXX";
-    std::vector<char> buf(t.begin(), t.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) != nullptr) root = std::string(buf.data()) + "/";
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!root.empty()) std::filesystem::remove_all(root, ec);
-  }
-  std::string operator()(const std::string& name) const { return root + name; }
-  void put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(root + name, std::ios::binary) << bytes;
-  }
-  std::string get(const std::string& name) const {
-    std::ifstream in(root + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  bool exists(const std::string& name) const {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(root + name, ec));
-  }
-  bool empty() const { return std::filesystem::is_empty(root); }
-  std::string root;
-};
 
 std::string bytes(std::initializer_list<int> list) {
   std::string s;

@@ -9,32 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "dataset/wex.h"
+#include "../dataset/wex.h"
+#include "scratch.h"
 
 namespace {
 
-// A fresh directory of small input files; each feed() writes the text to a
+// Small input files in a fresh directory; each feed() writes the text to a
 // new file and opens it, as a description file is opened.
-class Scratch {
+class Inputs : public Scratch {
  public:
-  Scratch() {
-    std::string t = ::testing::TempDir();
-    if (t.empty() || t.back() != '/') t += '/';
-    t += "keyval_XXXXXX";
-    std::vector<char> buf(t.begin(), t.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) != nullptr) root = std::string(buf.data()) + "/";
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!root.empty()) std::filesystem::remove_all(root, ec);
-  }
   std::ifstream feed(const std::string& text) {
-    std::string name = root + "in" + std::to_string(count++);
+    const std::string name = (*this)("in" + std::to_string(count++));
     std::ofstream(name, std::ios::binary) << text;
     return std::ifstream(name, std::ios::binary);
   }
-  std::string root;
 
  private:
   int count = 0;
@@ -85,7 +73,7 @@ struct SetCase {
 
 template <class T>
 void runSetCases(const std::vector<SetCase<T>>& cases, const T& initial) {
-  Scratch s;
+  Inputs s;
   for (const SetCase<T>& c : cases) {
     T target = initial;
     val<T> v(target, c.key, -1);
@@ -194,7 +182,7 @@ TEST(ValSet, TimeParsesTheWholeTextUpToTheBrace) {
 }
 
 TEST(ValSet, SecondSetReplacesTheValue) {
-  Scratch s;
+  Inputs s;
   std::string target;
   val<std::string> v(target, "site", -1);
   std::ifstream in = s.feed("first}second}");
@@ -241,7 +229,7 @@ class SpyVal : public basic_val {
 };
 
 TEST(BasicVal, ExtractionCallsSetWithBraceAndReturnsTheStream) {
-  Scratch s;
+  Inputs s;
   std::ifstream in = s.feed("x}");
   SpyVal spy;
   basic_val& v = spy;
@@ -273,7 +261,7 @@ TEST(ValGet, TextFollowsStateAndDefaultFormatting) {
 }
 
 TEST(ValGet, EmptyAfterAFailedSet) {
-  Scratch s;
+  Inputs s;
   int n = 0;
   val<int> v(n, "version", -1);
   std::ifstream good = s.feed("42}");
@@ -336,7 +324,7 @@ TEST(Rdkey, ResultAndStreamStateForEachOutcome) {
       {" site{never closed", -4, Failed, 0},
       {" comment*{never closed", -4, Failed, 0},
   };
-  Scratch s;
+  Inputs s;
   for (const Case& c : cases) {
     Table t;
     std::ifstream in = s.feed(c.text);
@@ -346,7 +334,7 @@ TEST(Rdkey, ResultAndStreamStateForEachOutcome) {
 }
 
 TEST(Rdkey, FillsEveryBoundTypeAndKeepsTheLastOfARepeatedKey) {
-  Scratch s;
+  Inputs s;
   Table t;
   std::ifstream in = s.feed(
       " version{1}\n site{  a   b }\n comment*{ c\n}} }\n date{ 1 jan 2000 0:0:0 }\n"
@@ -363,7 +351,7 @@ TEST(Rdkey, FillsEveryBoundTypeAndKeepsTheLastOfARepeatedKey) {
 }
 
 TEST(Rdkey, StarAndPlainKeysAreDifferentKeys) {
-  Scratch s;
+  Inputs s;
   std::string comment;
   val<std::string> star(comment, "comment*", -1);
   basic_val* table[] = {&star};
@@ -375,7 +363,7 @@ TEST(Rdkey, StarAndPlainKeysAreDifferentKeys) {
 }
 
 TEST(Rdkey, LooksOnlyAtTheFirstNEntries) {
-  Scratch s;
+  Inputs s;
   Table t;
   std::ifstream in = s.feed(" scale{1}[");
   EXPECT_EQ(iwex::rdkey(1, t.table, in), -3);
@@ -406,7 +394,7 @@ TEST(Rds, ReturnsTheFirstLetterInsideTheBrackets) {
       {"", 0, 0},
       {"  \n", 0, 0},
   };
-  Scratch s;
+  Inputs s;
   for (const Case& c : cases) {
     std::ifstream in = s.feed(c.text);
     EXPECT_EQ(iwex::rds(in), c.result) << '"' << c.text << '"';
@@ -436,7 +424,7 @@ TEST(Wrstr, DoublesEveryClosingBraceAndNothingElse) {
 }
 
 TEST(Wrstr, WrittenEntryReadsBack) {
-  Scratch s;
+  Inputs s;
   const std::string values[] = {"x}", " a}\n b}}", "}"};
   for (const std::string& value : values) {
     std::ostringstream out;

@@ -608,7 +608,7 @@ TEST(DayFile, LinesDropEmptyOnesAndEveryCarriageReturn) {
 }
 
 TEST(DayFile, EdgeLinesReadFromFilesMatchTheFullReading) {
-  const std::string dir = ::testing::TempDir();
+  const Scratch dir("edge");
   const std::string big(10000, 'q');
   const std::string texts[] = {
       "",
@@ -623,8 +623,9 @@ TEST(DayFile, EdgeLinesReadFromFilesMatchTheFullReading) {
   };
   int k = 0;
   for (const std::string& t : texts) {
-    const std::string path = dir + "edge_" + std::to_string(getpid()) + "_" + std::to_string(k++);
-    std::ofstream(path, std::ios::binary) << t;
+    const std::string name = "day" + std::to_string(k++);
+    dir.put(name, t);
+    const std::string path = dir(name);
     file_lines all;
     ASSERT_TRUE(read(path, all));
     std::optional<std::string> first, last;
@@ -636,14 +637,13 @@ TEST(DayFile, EdgeLinesReadFromFilesMatchTheFullReading) {
       EXPECT_EQ(*first, all.lines.front()) << k;
       EXPECT_EQ(*last, all.lines.back()) << k;
     }
-    std::remove(path.c_str());
   }
   std::optional<std::string> line;
-  EXPECT_FALSE(read_first_line(dir, line));
-  EXPECT_FALSE(read_last_line(dir, line));
+  EXPECT_FALSE(read_first_line(dir.root, line));
+  EXPECT_FALSE(read_last_line(dir.root, line));
   file_lines none;
-  EXPECT_FALSE(read(dir, none));
-  EXPECT_FALSE(read(dir + "no such file", none));
+  EXPECT_FALSE(read(dir.root, none));
+  EXPECT_FALSE(read(dir("no such file"), none));
 }
 
 TEST(DayFile, SpliterGivesTheWhitespaceSeparatedFields) {
@@ -734,18 +734,7 @@ TEST(DayFile, NgsmNamesDaysInTheAcceptedRange) {
 // Each test reads days from a fresh directory of its own.
 class ReadDay : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "readday_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern + "/";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  void put(const std::string& name, const std::string& text) {
-    std::ofstream(dir + name, std::ios::binary) << text;
-  }
+  void put(const std::string& name, const std::string& text) { scratch.put(name, text); }
   void clear() {
     for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
   }
@@ -764,7 +753,8 @@ class ReadDay : public ::testing::Test {
     }
     return s;
   }
-  std::string dir;
+  Scratch scratch{"readday"};
+  const std::string dir = scratch.root;
 };
 
 TEST_F(ReadDay, ShortEdgeLinesAreRejoinedWithNeighbourLines) {

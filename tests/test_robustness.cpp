@@ -14,38 +14,25 @@
 
 #include "../dataset/wex.h"
 #include "../datetime/dts.h"
+#include "scratch.h"
 
 namespace {
 
 constexpr int kF4 = 3;
 constexpr int kU2 = 0;
 
+// The name of the dataset under test in the test's directory.
+const char* const kBase = "f";
+
 class RobustnessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "robust_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
-  // Base path of the dataset under test; its description is Base() + ".wex".
-  std::string Base() const { return dir_ + "f"; }
+  std::string Base() const { return dir_(kBase); }
   std::string Description() const { return Base() + iwex::ext; }
 
-  void WriteDescription(const std::string& text) const {
-    std::ofstream out(Description(), std::ios::binary | std::ios::trunc);
-    out << text;
-  }
-  std::string ReadDescription() const {
-    std::ifstream in(Description(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  void WriteDescription(const std::string& text) const { dir_.put(kBase + iwex::ext, text); }
+  std::string ReadDescription() const { return dir_.get(kBase + iwex::ext); }
 
-  std::string dir_;
+  Scratch dir_{"robust"};
 };
 
 // Everything a reader takes from a description, as one comparable text.
