@@ -119,6 +119,9 @@ TEST(PathTest, StrfileAndStrpathSplitBehindTheLastSeparator) {
       {":", ":", ""},
       {"ab:c", "ab:c", ""},
       {"a/b:c", "b:c", "a/"},
+      {"ab:c/d", "d", "ab:c/"},
+      {"/a", "a", "/"},
+      {"./x.wex", "x.wex", "./"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(common_errors::strfile(c.path), c.file) << '"' << c.path << '"';

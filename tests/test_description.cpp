@@ -493,34 +493,6 @@ TEST(DescriptionRoundTrip, WrittenDatasetReadsBackTheSame) {
   EXPECT_EQ(f.file, s("rt.5"));
 }
 
-TEST(Paths, BaseNameAndDirectory) {
-  struct Case {
-    const char* path;
-    const char* file;
-    const char* dir;
-  };
-  const Case cases[] = {
-      {"out/day/d1", "d1", "out/day/"},
-      {"out\\day\\d1", "d1", "out\\day\\"},
-      {"out/day\\d1", "d1", "out/day\\"},
-      {"d1", "d1", ""},
-      {"dir/", "", "dir/"},
-      {"C:x", "x", "C:"},
-      {"C:\\a\\b", "b", "C:\\a\\"},
-      {"C:", "", "C:"},
-      {"ab:c/d", "d", "ab:c/"},
-      {"/", "", "/"},
-      {"/a", "a", "/"},
-      {"a", "a", ""},
-      {"", "", ""},
-      {"./x.wex", "x.wex", "./"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(common_errors::strfile(c.path), c.file) << c.path;
-    EXPECT_EQ(common_errors::strpath(c.path), c.dir) << c.path;
-  }
-}
-
 TEST(Paths, WexfileDropsTheExtensionInAnyCase) {
   struct Case {
     const char* name;
