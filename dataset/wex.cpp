@@ -628,8 +628,12 @@ char iwex::rds(std::ifstream& in) {
 int iwex::rdkey(int n, basic_val** table, std::ifstream& in) {
   int result = 0;
   while (result == 0) {
+    // Only a stream that failed before this entry ends the section; one
+    // that meets the end of input here fails in the key scan below (-1),
+    // even where the last value looked past its '}' and so met it first.
+    const bool failed = in.fail();
     while (is_ws(in.peek())) in.get();
-    if (in.fail() || in.peek() == '[') break;
+    if (failed || in.peek() == '[') break;
     std::string key;
     int c = in.get();
     for (; c != EOF && is_alnum(c); c = in.get()) key += static_cast<char>(c);

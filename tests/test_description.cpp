@@ -230,6 +230,7 @@ TEST(DescriptionReader, StatusForEachKindOfDescription) {
       {"txt code", kId + kInfo + "[channel]\n code{txt}\n[]\n", 0, 1},
       {"no end marker", kId + kInfo, 18, 0},
       {"no end marker after a channel", kId + kInfo + section(1), 18, 0},
+      {"channel cut behind a string value", kId + kInfo + "[channel]\n code{f4}", 18, 0},
       {"nothing after the identifier", kId, 18, 0},
       {"junk after the identifier", "#wexTXT0 junk\n" + kInfo + "[]\n", 18, 0},
       {"other section with an entry", kId + kInfo + "[extra]\n x{1}\n[]\n", 18, 0},
@@ -407,6 +408,8 @@ TEST(ChannelReader, StatusResultAndDataFile) {
       {" name{a}\n[", -5, 22, -1, nullptr},
       {" code{f4}\n bogus{1}\n[", -3, 21, -1, nullptr},
       {" code{f4}\n", -1, 21, -1, nullptr},
+      {" code{f4}", -1, 21, -1, nullptr},
+      {" code{f4}\n file{d.1}", -1, 21, -1, nullptr},
       {" code{f4}\n file{a/b}\n[", 1, 21, -1, nullptr},
       {" code{f4}\n file{a\\b}\n[", 1, 21, -1, nullptr},
   };
