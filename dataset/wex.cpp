@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -318,6 +319,7 @@ unsigned int chan::getValid<unsigned int>(double const& y) const {
 
 int chan::open() {
   if (status != -8) return status = 10;
+  if (mode < 0 || mode >= static_cast<int>(std::size(opm))) return status = 9;
   stream.open(file, opm[mode]);
   if (stream.fail() && mode == 1) {
     stream.close();
@@ -337,9 +339,7 @@ template <class T>
 int chan::write(int n, T const* values) {
   if (status > 0 || n <= 0) return status;
   if (status == -8) open();
-  const long long end = static_cast<long long>(offset) + length;
-  if (end + n > INT_MAX) return status = 14;
-  pos = static_cast<int>(end);
+  pos = static_cast<int>(static_cast<long long>(offset) + length);
   if (status <= 0) wri(n, values);
   if (status == 0) length += n;
   return status;
@@ -349,6 +349,7 @@ int chan::rewrite(int n, double const* values, int index) {
   if (status > 0) return status;
   pos = index;
   if (n <= 0) return status;
+  // The position after the run must stay a sample index.
   if (static_cast<long long>(index) + n > INT_MAX) return status = 14;
   const long long b = std::min<long long>(static_cast<long long>(offset) - index, n);
   int d = n;
@@ -396,7 +397,7 @@ int chan::errase(int off) {
 bool chan::seek(long long n) {
   const long long size = lSize[code];
   const long long from = (static_cast<long long>(pos) - offset) * size;
-  if (from < 0 || from + n * size > maxBytes) {
+  if (from < 0 || from + n * size > maxBytes || pos + n > INT_MAX) {
     stream.setstate(std::ios::failbit);
     return false;
   }

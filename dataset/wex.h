@@ -62,7 +62,7 @@ class common_errors {
 // code has its sentinel: chan::tValid for the integer codes, Undef for f4.
 class UNDEF {
  public:
-  UNDEF() = delete;  // constants and static operations only
+  UNDEF() = delete;                         // constants and static operations only
   static constexpr float maxValid = 1e38f;  // largest value an f4 sample holds
   static constexpr float tUndef = 1.5e38f;  // a value >= this is undefined
   static constexpr float Undef = 2e38f;     // the undefined value, also in f4
@@ -169,7 +169,9 @@ std::ostream& operator<<(std::ostream& out, const DT::time& t);  // t.get()
 //    10  open() while the status was not -8
 //    11  the code does not allow samples (code outside 0 to 3)
 //    14  positioning in or writing to the data file failed, including
-//        every write to a read-only channel and any write past 2^31 bytes
+//        every write to a read-only channel, any write past 2^31 bytes and
+//        any write of a sample index above INT_MAX (a rewrite that would
+//        reach one is refused before anything is opened)
 //    21  the [channel] section could not be read (or names its data file
 //        with a '/' or '\')
 //    22  the [channel] section names an unknown code
@@ -178,7 +180,8 @@ std::ostream& operator<<(std::ostream& out, const DT::time& t);  // t.get()
 // only errase brings the channel back.
 class chan : public common_errors {
  public:
-  std::string file;          // data file path: dataset base path "." channel
+  std::string file;          // data file path: base path "." channel, or, read
+                             // from a description, its directory + "file" value
   int code = -1;             // index into cod; -1 none
   int offset = 0;            // dataset sample index of the first stored sample
   int length = 0;            // number of stored samples
@@ -233,8 +236,8 @@ class chan : public common_errors {
   int Length() const;  // offset + length: one past the last sample's index
 
   // Opens the data file in opm[mode]; a mode-1 channel whose file is missing
-  // creates it (mode becomes 2). Returns 0, 9 (cannot open) or 10 (status
-  // was not -8).
+  // creates it (mode becomes 2). Returns 0, 9 (cannot open, also for a mode
+  // outside 0 to 2) or 10 (status was not -8).
   int open();
   // Appends n values after the last sample; n <= 0 does nothing. Returns the
   // status (0, 9, 11, 14, or the status it refused with).

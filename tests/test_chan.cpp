@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "../dataset/wex.h"
@@ -130,6 +132,8 @@ TEST(PathTest, StrfileAndStrpathSplitBehindTheLastSeparator) {
 }
 
 // ---- Undefined values ------------------------------------------------------------
+
+static_assert(!std::is_default_constructible_v<UNDEF>, "UNDEF holds constants only");
 
 TEST(UndefTest, ConstantsHaveTheirSinglePrecisionBits) {
   EXPECT_EQ(Bits(UNDEF::maxValid), 0x7E967699u);
@@ -543,6 +547,10 @@ TEST_F(ChanTest, FileThatCannotBeOpenedFailsWith9) {
   }
   chan r(missing, 2, kF4, 0, kCreate);
   EXPECT_EQ(r.rewrite(1, &v, 3), 9);
+  for (const int mode : {-1, 3}) {
+    auto c = New(3, kF4, 0, mode);
+    EXPECT_EQ(c->write(1, &v), 9) << "mode " << mode;
+  }
 }
 
 // ---- Failing writes -------------------------------------------------------------
@@ -620,6 +628,43 @@ TEST_F(ChanTest, WriteAtOrPastTwoGigabytesFailsWith14) {
     r->length = k.length;
     EXPECT_EQ(r->rewrite(1, &v, k.length), 14) << chan::cod[k.code];
   }
+}
+
+TEST_F(ChanTest, SampleIndexAboveIntMaxFailsWith14AfterOpeningAndTheCode) {
+  // The last sample index an int holds is taken; the next one is not. A
+  // file that cannot be opened and a code without samples still come first.
+  const double v[2] = {1.0, 2.0};
+  struct Case {
+    std::string path;
+    int code;
+    int status;
+  };
+  const Case cases[] = {{Base(), kF4, 14}, {Base(), kTxt, 11}, {dir_("no/such/dir/d"), kF4, 9}};
+  int channel = 0;
+  for (const Case& k : cases) {
+    chan c(k.path, ++channel, k.code, INT_MAX - 1, kCreate);
+    EXPECT_EQ(c.write(2, v), k.status) << k.code << " " << k.path;
+    EXPECT_EQ(c.length, 0) << k.code << " " << k.path;
+  }
+  auto last = New(++channel, kF4, INT_MAX - 1);
+  EXPECT_EQ(last->write(1, v), 0);
+  EXPECT_EQ(last->Length(), INT_MAX);
+  EXPECT_EQ(last->write(1, v), 14);
+  EXPECT_EQ(last->length, 1);
+  auto refused = New(++channel, kF4);
+  EXPECT_EQ(refused->rewrite(2, v, INT_MAX), 14);
+  EXPECT_FALSE(std::filesystem::exists(DataFile(channel)));
+}
+
+TEST_F(ChanTest, FailedRewriteMovesPosButNotTheEnd) {
+  const Bytes kept = {1, 2, 3, 4};
+  WriteBytes(DataFile(1), kept);
+  const double v[2] = {1.0, 2.0};
+  auto c = New(1, kF4, 0, kRead);
+  EXPECT_EQ(c->rewrite(2, v, 3), 14);
+  EXPECT_EQ(c->pos, 5);
+  EXPECT_EQ(c->length, 0);
+  EXPECT_EQ(c->Length(), 0);
 }
 
 // ---- Rewriting ------------------------------------------------------------------
