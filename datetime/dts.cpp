@@ -17,6 +17,8 @@ constexpr long long kUsPerMinute = 60 * kUsPerSecond;
 constexpr int kFractionDigits = 7;  // tenths of a microsecond
 constexpr int kMaxDecimals = 6;
 constexpr int kRoundedDecimals = 6;  // rnd covers n = 0..5
+// Positions in a text are ints, so a longer text is refused.
+constexpr std::size_t kMaxText = INT_MAX;
 
 // Keeps the low 32 bits as a two's complement int, without relying on the
 // implementation-defined narrowing of out-of-range values.
@@ -146,6 +148,20 @@ bool readTerm(std::string const& text, int& p, long long& total) {
   return checkedAdd(total, whole * unit, total) && checkedAdd(total, fraction, total);
 }
 
+// Adds up the terms of a span text into total; true when the last term read
+// was valid and nothing else followed.
+bool readSpan(std::string const& text, long long& total) {
+  bool ok = false;
+  int p = 0;
+  int const end = static_cast<int>(text.size());
+  for (;;) {
+    skipBlanks(text, p);
+    if (p == end) return ok;
+    ok = readTerm(text, p, total);
+    if (!ok || p == end) return ok;
+  }
+}
+
 // Reads c[i] with ird and tells whether it lies in lo..hi.
 bool readField(int* c, int i, int& p, char const* text, bool skip, int lo, int hi) {
   c[i] = ird(p, text, skip);
@@ -240,11 +256,11 @@ void dmDate(int yday, int year, int& day, int& month) {
 }
 
 int lMonth(int month, int year) {
-  static const int length[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   long long const m0 = month - 1LL;
   long long const shift = m0 >= 0 ? m0 / 12 : (m0 - 11) / 12;  // toward earlier years
-  int const m = static_cast<int>(m0 - 12 * shift);             // 0 = January
-  return m == 1 && isLeap(year + shift) ? 29 : length[m];
+  long long const m = m0 - 12 * shift + 1;                     // 1 = January
+  // 31 and 30 days alternate, starting again with 31 in August.
+  return m == 2 ? 28 + isLeap(year + shift) : 30 + static_cast<int>((m + m / 8) % 2);
 }
 
 // ---- Time span ---------------------------------------------------------------
@@ -257,15 +273,7 @@ time::operator long long() const { return us; }
 
 bool time::set(std::string const& text) {
   long long total = 0;
-  bool ok = false;
-  int p = 0;
-  int const end = static_cast<int>(text.size());
-  for (;;) {
-    skipBlanks(text, p);
-    if (p == end) break;
-    ok = readTerm(text, p, total);
-    if (!ok || p == end) break;
-  }
+  bool const ok = text.size() <= kMaxText && readSpan(text, total);
   us = ok ? total : 0;
   return ok;
 }
@@ -299,7 +307,7 @@ std::string time::get() const {
   return s + pending;
 }
 
-std::string time::rgetstr(int n) const {
+std::string time::rgetstr(int n) {
   unsigned long long mag = magnitude(us);
   if (n >= 0 && n < kRoundedDecimals) mag += rnd[n];
   Parts const parts = split(mag);
@@ -320,7 +328,7 @@ date::date(std::string const& text) : us(undefined_date) { set(text); }
 bool date::set(std::string const& text) {
   int c[7];
   // setDate reads up to a NUL; the text must end there too.
-  if (text.find('\0') == std::string::npos && setDate(c, text.c_str())) {
+  if (text.size() <= kMaxText && text.find('\0') == std::string::npos && setDate(c, text.c_str())) {
     setnc(c);
   } else {
     us = undefined_date;
@@ -344,7 +352,7 @@ bool date::get(int* c) const {
   return good();
 }
 
-bool date::get(std::string& s, int n) const {
+bool date::get(std::string& s, int n) {
   if (good()) s = getstr(n);
   return good();
 }
@@ -356,12 +364,12 @@ std::string date::getstr(int n) const {
   return getDate(c, n);
 }
 
-bool date::rget(std::string& s, int n) const {
+bool date::rget(std::string& s, int n) {
   if (good()) s = rgetstr(n);
   return good();
 }
 
-std::string date::rgetstr(int n) const {
+std::string date::rgetstr(int n) {
   if (!good()) return "";
   // The carry goes into the minute count, so rounding the last microseconds
   // of the 64-bit range cannot overflow.

@@ -92,8 +92,8 @@ class time {
   // (none means seconds), blanks (spaces only) optional between and inside
   // terms, a fraction of up to 7 counted digits allowed only with seconds and
   // rounded half up to microseconds. Returns false, leaving the span at 0, for
-  // any other text, the empty text, a number above 2147483647, or a total
-  // beyond the 64-bit range.
+  // any other text, the empty text, a number above 2147483647, a total
+  // beyond the 64-bit range, or a text longer than 2147483647 bytes.
   //   "86400s" -> 1 day;  "1d 2h 3m 4.5s" -> 93784.5 s;  "1 2" -> 3 s
   //   "1m.5" -> 60.5 s;   "1.5m", "-1s", "1S", "1e3", "" -> false, 0
   bool set(std::string const& text);
@@ -104,6 +104,8 @@ class time {
   // with "-" and two blanks. Every text written for a span >= 0 reads back
   // to the same span.
   //   90 s -> "1m 30s";  60.5 s -> "1m .5s";  -1 s -> "-  1s"
+  // The most negative count is written with its exact magnitude,
+  // "-  106751991d 4h 54.775808s".
   std::string get() const;
 
   // Clock text "days hours:minutes:seconds" with n decimals: n = 0..5 rounds
@@ -111,7 +113,9 @@ class time {
   // truncates to whole seconds without a fraction.
   //   1.55 s, n = 1 -> "0 0:0:1.6";  90061.0005 s, n = 3 -> "1 1:1:1.001"
   // A negative span is written as "-" followed by the text of its magnitude.
-  std::string rgetstr(int n) const;
+  // The parts are computed in 64 bits, so every span, also one of 2^31
+  // minutes or more, is written exactly.
+  std::string rgetstr(int n);
 };
 
 // ---- Point in time -------------------------------------------------------------
@@ -132,7 +136,7 @@ class date {
 
   // Reads a date-time text (DT::setDate) and makes the count with setnc.
   // Returns good(): false, with the count -1, for a refused text (one with a
-  // NUL byte inside included); false, with
+  // NUL byte inside or longer than 2147483647 bytes included); false, with
   // the negative count of that instant, for an accepted text before 1 March
   // of year 0; false, with the count -1, for a text whose count leaves the
   // 64-bit range.
@@ -153,7 +157,7 @@ class date {
 
   // Replaces s by the date-time text with n decimals (DT::getDate, fraction
   // cut off) for a defined date; returns good() and leaves s alone otherwise.
-  bool get(std::string& s, int n) const;
+  bool get(std::string& s, int n);
 
   // The date-time text with n decimals, fraction cut off; "" when undefined.
   //   getstr(0) -> "01.01.2000 00:00:00";  getstr(3) -> "01.01.2000 00:00:00.000"
@@ -162,8 +166,8 @@ class date {
   // As get(s, n) and getstr(n), but rounded half up to n decimals for n = 0..5;
   // the carry may run into the seconds, the day and the year.
   //   31.12.1999 23:59:59.999999, n = 5 -> "01.01.2000 00:00:00.00000"
-  bool rget(std::string& s, int n) const;
-  std::string rgetstr(int n) const;
+  bool rget(std::string& s, int n);
+  std::string rgetstr(int n);
 
   bool good() const;       // count >= 0
   bool operator!() const;  // count < 0
@@ -197,6 +201,7 @@ class date {
 // "." and fraction, optional whitespace, the end. Returns false for any other
 // text or a field out of range (day 1-31, month 1-12, year >= 0, hour 0-23,
 // minute and second 0-59); the components read before the failure stay.
+// Positions are ints: the text must be shorter than 2147483647 characters.
 bool setDate(int* c, char const* text);
 
 // Reads an unsigned decimal number at text[p], advancing p; skips whitespace

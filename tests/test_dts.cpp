@@ -443,8 +443,11 @@ TEST(SetDate, AcceptsBothFormsIntoComponents) {
 }
 
 TEST(SetDate, ReadsEveryMonthNameInAnyCase) {
+  const char* const names[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   for (int m = 0; m < 12; ++m) {
-    std::string const name = DT::mon[m];
+    EXPECT_STREQ(DT::mon[m], names[m]);
+    std::string const name = names[m];
     std::string lower, upper;
     for (char ch : name) {
       lower += static_cast<char>(ch | 0x20);
@@ -477,7 +480,9 @@ TEST(SetDate, RefusesOtherTexts) {
       "   ",
       "1\tjan 2000 0:0:0",
       "1 .1.2000 0:0:0",
-      "1 .1.2000 0:0:0",
+      "1. 1.2000 0:0:0",
+      "1.1. 2000 0:0:0",
+      "1.1.2000 0:0: 0",
       "1.1 .2000 0:0:0",
       "1 .1 .2000 0:0:0",
       "1.1.2000 0 :0:0",
@@ -619,7 +624,7 @@ TEST(Date, GetstrCutsAndRgetstrRoundsWithCarry) {
       {LLONG_MAX, 0, "10.03.292277 04:00:54", "10.03.292277 04:00:55"},
   };
   for (const Case& c : cases) {
-    DT::date const d(c.us);
+    DT::date d(c.us);
     EXPECT_EQ(d.getstr(c.n), c.cut) << c.us << " n=" << c.n;
     EXPECT_EQ(d.rgetstr(c.n), c.rounded) << c.us << " n=" << c.n;
     std::string s = "old", r = "old";
@@ -649,7 +654,7 @@ TEST(Date, TextsAreWrittenBackAsRead) {
 
 TEST(Date, OutputMembersLeaveTheirArgumentForUndefinedDates) {
   for (long long us : {-1LL, -2LL, -60 * kDay, LLONG_MIN}) {
-    DT::date const d(us);
+    DT::date d(us);
     std::string s = "old", r = "old";
     int c[7] = {9, 9, 9, 9, 9, 9, 9};
     EXPECT_FALSE(d.get(s, 3)) << us;
@@ -691,7 +696,7 @@ TEST(Date, SetncAndGetncRoundTripEveryCount) {
     x ^= x << 17;
     long long const us = static_cast<long long>(x >> (1 + i % 40));
     int c[7];
-    DT::date const d(us);
+    DT::date d(us);
     ASSERT_TRUE(d.get(c)) << us;
     DT::date back;
     back.setnc(c);
