@@ -39,7 +39,9 @@ text_file::text_file(const std::string& path) {
     fd = -1;
     return;
   }
-  if (S_ISREG(st.st_mode)) bytes = st.st_size;
+  // Some regular files report the size 0 and still hold text (those of
+  // /proc): their size is known only by reading them through.
+  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes = st.st_size;
 }
 
 text_file::~text_file() {

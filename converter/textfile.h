@@ -15,8 +15,8 @@ class text_file {
   text_file& operator=(const text_file&) = delete;
 
   bool good() const;  // opened
-  // The file's size when it is a regular file, else -1 (then only
-  // sequential reading tells how much there is).
+  // The file's size when it is a regular file that reports one above 0,
+  // else -1 (then only sequential reading tells how much there is).
   long long size() const;
 
   // Appends up to n bytes from the current position to text. Returns false

@@ -641,6 +641,18 @@ TEST(DayFile, EdgeLinesReadFromFilesMatchTheFullReading) {
   std::optional<std::string> line;
   EXPECT_FALSE(read_first_line(dir.root, line));
   EXPECT_FALSE(read_last_line(dir.root, line));
+  // Files that report the size 0 but hold text.
+  for (const char* path : {"/proc/version", "/proc/sys/kernel/ostype"}) {
+    if (!fs::exists(path)) continue;
+    file_lines all;
+    ASSERT_TRUE(read(path, all));
+    ASSERT_FALSE(all.lines.empty()) << path;
+    std::optional<std::string> first, last;
+    ASSERT_TRUE(read_first_line(path, first)) << path;
+    ASSERT_TRUE(read_last_line(path, last)) << path;
+    EXPECT_EQ(first, std::optional<std::string>(all.lines.front())) << path;
+    EXPECT_EQ(last, std::optional<std::string>(all.lines.back())) << path;
+  }
   file_lines none;
   EXPECT_FALSE(read(dir.root, none));
   EXPECT_FALSE(read(dir("no such file"), none));
