@@ -741,7 +741,7 @@ chan* wex::add(int channel, int code, int offset) {
 }
 
 chan* wex::add(chan* src, int channel) {
-  if (status > 0) return nullptr;
+  if (status > 0 || !src) return nullptr;
   if (lchan(channel >= 0 ? channel : src->Channel()) >= 0) {
     status = -23;
     return nullptr;

@@ -408,7 +408,8 @@ class wex : public iwex {
   // number is present.
   chan* add(int channel, int code, int offset);
   // Adds a channel described like src (any dataset's), numbered `channel` if
-  // >= 0 else src's; null, status -23, when the number is present.
+  // >= 0 else src's; null, status -23, when the number is present; null,
+  // status unchanged, for a null src.
   chan* add(chan* src, int channel);
   // Deletes a channel (its data file stays); -24 when absent. True when the
   // status is 0 afterwards.

@@ -183,6 +183,9 @@ TEST(DatasetChannels, AddAfterAChannelOfAnyDataset) {
   EXPECT_EQ(w.Status(), 0);
   EXPECT_EQ(src->file, s("o.7"));
   EXPECT_EQ(src->offset, 30);
+  EXPECT_EQ(w.add(nullptr, 5), nullptr);
+  EXPECT_EQ(w.Status(), 0);
+  EXPECT_EQ(w.Channels(), 2);
 }
 
 TEST(DatasetChannels, WriteToAnUnknownChannelStopsEverything) {
