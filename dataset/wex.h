@@ -260,10 +260,12 @@ class chan : public common_errors {
   template <class T, class S>
   void Wri(int n, T const* values);
 
+  // The code's sentinel, and y as storable or the sentinel. The unsigned int
+  // forms are those of the integer codes 0 to 2 and need one of them.
   template <class S>
-  S undef() const;  // the code's sentinel
+  S undef() const;
   template <class S>
-  S getValid(double const& y) const;  // y as storable, or the sentinel
+  S getValid(double const& y) const;
 
  private:
   // Positions the stream at pos for a run of n samples, skipping the seek
