@@ -787,35 +787,11 @@ void wex::wrs(std::ofstream& out, int kind) const {
   out << "[]\n";
 }
 
-wex* wex::Comment(const std::string& s) {
-  comment = s;
-  return this;
-}
-wex* wex::Site(const std::string& s) {
-  site = s;
-  return this;
-}
-wex* wex::Latitude(const std::string& s) {
-  latitude = s;
-  return this;
-}
-wex* wex::Longitude(const std::string& s) {
-  longitude = s;
-  return this;
-}
-wex* wex::Height(const std::string& s) {
-  height = s;
-  return this;
-}
-wex* wex::Date(const DT::date& d) {
-  date = d;
-  return this;
-}
-wex* wex::Sampling(const DT::time& t) {
-  sampling = t;
-  return this;
-}
-wex* wex::Length(int n) {
-  length = n;
-  return this;
-}
+wex* wex::Comment(const std::string& s) { return set(comment, s); }
+wex* wex::Site(const std::string& s) { return set(site, s); }
+wex* wex::Latitude(const std::string& s) { return set(latitude, s); }
+wex* wex::Longitude(const std::string& s) { return set(longitude, s); }
+wex* wex::Height(const std::string& s) { return set(height, s); }
+wex* wex::Date(const DT::date& d) { return set(date, d); }
+wex* wex::Sampling(const DT::time& t) { return set(sampling, t); }
+wex* wex::Length(int n) { return set(length, n); }

@@ -437,6 +437,12 @@ class wex : public iwex {
 
  private:
   void discard();  // close(0), then drop any channels still held
+  // Sets a field to v; returns this dataset, for chaining.
+  template <class T>
+  wex* set(T& field, const T& v) {
+    field = v;
+    return this;
+  }
 };
 
 #endif  // MAGWEX_DATASET_WEX_H
