@@ -5,6 +5,8 @@
 
 #include "../dataset/wex.h"
 
+namespace conv {
+
 namespace {
 
 constexpr long long step_us = 1000000;  // the sampling step, one second
@@ -105,3 +107,5 @@ grid_status convert(const std::vector<reading>& readings, const std::string& pat
   if (!place(w, g, readings)) return grid_status::write_error;
   return w.close(0) ? grid_status::ok : grid_status::write_error;
 }
+
+}  // namespace conv

@@ -11,6 +11,8 @@
 #include "../datetime/dts.h"
 #include "gsm90.h"
 
+namespace conv {
+
 // Most samples of a day: the f4 data file must stay below 2^31 bytes.
 constexpr long long max_grid = 536870911;
 
@@ -49,5 +51,7 @@ grid plan(const std::vector<reading>& readings);
 // readings outside [start, end] are left out.
 grid_status convert(const std::vector<reading>& readings, const std::string& path,
                     const std::vector<std::string>& meta, std::ostream& out, std::ostream& err);
+
+}  // namespace conv
 
 #endif  // MAGWEX_CONVERTER_GRID_H

@@ -13,6 +13,8 @@
 
 #include "textfile.h"
 
+namespace conv {
+
 namespace {
 
 // First read of a neighbour file when only its first or last line is
@@ -416,3 +418,5 @@ day_status read_day(const std::string& name, const std::string& indir, std::ostr
   assemble(day, prev, next);
   return day_status::ok;
 }
+
+}  // namespace conv

@@ -9,6 +9,10 @@
 //
 // Nothing here ends the process or throws: failures come back as results,
 // and the caller decides what to print.
+//
+// This header, grid.h and textfile.h are the converter's parts, in the
+// namespace conv: the static library that the program (magwex.cpp), the
+// tests and the fuzz target link.
 #ifndef MAGWEX_CONVERTER_GSM90_H
 #define MAGWEX_CONVERTER_GSM90_H
 
@@ -19,6 +23,8 @@
 #include <vector>
 
 #include "../datetime/dts.h"
+
+namespace conv {
 
 // Length in bytes of one record.
 constexpr std::size_t record_size = 46;
@@ -43,7 +49,9 @@ struct file_lines {
   file_lines(const file_lines&) = delete;
   file_lines& operator=(const file_lines&) = delete;
 
-  // Takes a copy of t as the text and splits it into lines.
+  // Takes a copy of t as the text and splits it into lines. The converter
+  // never calls it (it reads files with read()); it stays as the plain form,
+  // from a text in memory, that the tests check the fast paths against.
   void assign(std::string_view t);
   // Splits text into lines, removing the carriage returns from it in place.
   void split();
@@ -84,7 +92,10 @@ std::string NTS(int n);
 
 // Fields of a record: its runs of characters other than the six C
 // whitespace characters, in order, none empty. They replace the contents of
-// fields, whose storage is reused from record to record.
+// fields, whose storage is reused from record to record. The converter's
+// assemble() takes only the first three fields and never calls this; it
+// stays as the plain form that the tests and the fuzz target check
+// assemble() against.
 void spliter(std::string_view text, std::vector<std::string_view>& fields);
 
 // The decimal number at the start of text (optional sign, digits with an
@@ -138,5 +149,7 @@ enum class day_status {
 // of each neighbour read; fills day on ok.
 day_status read_day(const std::string& name, const std::string& indir, std::ostream& progress,
                     day_readings& day);
+
+}  // namespace conv
 
 #endif  // MAGWEX_CONVERTER_GSM90_H

@@ -44,7 +44,7 @@ enum class info_status { ok, cannot_open, not_five_lines };
 // return before the line feed stays), into lines; they must be five.
 info_status rd_info(const std::string& path, std::vector<std::string>& lines) {
   std::string text;
-  if (!load(path, text)) return info_status::cannot_open;
+  if (!conv::load(path, text)) return info_status::cannot_open;
   lines.clear();
   std::size_t i = 0;
   while (i < text.size()) {
@@ -79,35 +79,35 @@ day_end skip(const std::string& day_path, const char* reason) {
 // Reads, converts and reports the day of one listed name; day holds its
 // readings.
 day_end run_day(const std::string& name, const std::string& indir, const std::string& outdir,
-                const std::vector<std::string>& meta, day_readings& day) {
+                const std::vector<std::string>& meta, conv::day_readings& day) {
   const std::string day_path = indir + name;
   std::cout << "0% ..........\nReading: " << day_path << "\n";
-  switch (read_day(name, indir, std::cout, day)) {
-    case day_status::ok:
+  switch (conv::read_day(name, indir, std::cout, day)) {
+    case conv::day_status::ok:
       break;
-    case day_status::cannot_open:
+    case conv::day_status::cannot_open:
       return stop("\n  Error opening GSM-90 txt file \n");
-    case day_status::bad_date:
+    case conv::day_status::bad_date:
       return stop("Bledny rok, miesiac lub dzien!\n");
-    case day_status::bad_name:
+    case conv::day_status::bad_name:
       return skip(day_path, "the year, month or day in its name is not a number");
   }
   std::cout << "20% ..........\nReading done!\n"
             << "Number of samples: " << day.readings.size() << "\n";
   const std::string dataset = outdir + name.substr(0, 8);
-  const grid_status s = convert(day.readings, dataset, meta, std::cout, std::cerr);
+  const conv::grid_status s = conv::convert(day.readings, dataset, meta, std::cout, std::cerr);
   switch (s) {
-    case grid_status::ok:
+    case conv::grid_status::ok:
       return day_end::converted;
-    case grid_status::no_readings:
-      skip(day_path, skip_reason(s));
+    case conv::grid_status::no_readings:
+      skip(day_path, conv::skip_reason(s));
       return day_end::passed_over;
-    case grid_status::create_error:
+    case conv::grid_status::create_error:
       return stop("Blad utworzenia zbioru wex : " + dataset + "\n");
-    case grid_status::write_error:
+    case conv::grid_status::write_error:
       return stop("Data writing error\n");
     default:
-      return skip(day_path, skip_reason(s));
+      return skip(day_path, conv::skip_reason(s));
   }
 }
 
@@ -134,8 +134,8 @@ int main(int argc, char** argv) {
   const std::string indir = slash(argv[1]);
   const std::string outdir = slash(argv[2]);
   int status = 0;
-  day_readings day;
-  for (const std::string& name : read_dir(indir)) {
+  conv::day_readings day;
+  for (const std::string& name : conv::read_dir(indir)) {
     const day_end e = run_day(name, indir, outdir, meta, day);
     if (e == day_end::fatal) return exit_failure;
     if (e == day_end::skipped) status = exit_failure;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace conv {
+
 namespace {
 
 // Read size when the file's size is not known beforehand.
@@ -96,3 +98,5 @@ bool load(const std::string& path, std::string& text) {
   f.all(text);
   return true;
 }
+
+}  // namespace conv

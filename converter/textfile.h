@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace conv {
+
 // A file opened for reading; the destructor closes it. A directory does not
 // open: it holds no text.
 class text_file {
@@ -35,5 +37,7 @@ class text_file {
 
 // The whole contents of the file at path, or false when it cannot be opened.
 bool load(const std::string& path, std::string& text);
+
+}  // namespace conv
 
 #endif  // MAGWEX_CONVERTER_TEXTFILE_H

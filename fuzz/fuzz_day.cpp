@@ -27,6 +27,8 @@
 
 namespace {
 
+using namespace conv;
+
 constexpr char separator = '|';
 constexpr int days = 3;
 const char* const names[days] = {"20220830.G90", "20220831.G90", "20220901.G90"};
@@ -153,11 +155,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_edges(path, *texts[k]);
   }
   // One object for every day, as in the converter's run.
-  day_readings day;
+  conv::day_readings day;
   for (int k = 0; k < days; ++k) {
     if (!texts[k]) continue;
     std::ostringstream progress;
-    FUZZ_CHECK(read_day(names[k], dir.dir, progress, day) == day_status::ok);
+    FUZZ_CHECK(conv::read_day(names[k], dir.dir, progress, day) == conv::day_status::ok);
     std::string printed;
     for (const int n : {k - 1, k + 1})
       if (n >= 0 && n < days && texts[n])

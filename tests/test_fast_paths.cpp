@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace conv;
+
 // The count that the plain way gives.
 long long textStamp(const std::string& date, const std::string& time) {
   return DT::date(to_dt_wex(date, time)).us;
