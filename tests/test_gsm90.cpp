@@ -3,7 +3,6 @@
 // of day files, and the reading of a day with its neighbour files.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <optional>
