@@ -18,14 +18,11 @@ bool is_alnum(int c) {
 char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool is_sep(char c) { return c == '/' || c == '\\'; }
 
-// Consumes whitespace and then one more character, which it returns (EOF at
-// the end of input).
-int next_nonspace(std::istream& in) {
-  int c;
-  do c = in.get();
-  while (c != EOF && is_ws(c));
-  return c;
-}
+}  // namespace
+
+// ---- Paths ---------------------------------------------------------------------
+
+namespace {
 
 // Index just behind the last separator, after an optional drive prefix.
 std::size_t name_start(const std::string& p) {
@@ -34,6 +31,29 @@ std::size_t name_start(const std::string& p) {
   for (std::size_t i = s; i < p.size(); ++i)
     if (is_sep(p[i])) at = i + 1;
   return at;
+}
+
+}  // namespace
+
+std::string common_errors::strfile(const std::string& p) { return p.substr(name_start(p)); }
+std::string common_errors::strpath(const std::string& p) { return p.substr(0, name_start(p)); }
+
+// ---- Undefined values ------------------------------------------------------------
+
+float UNDEF::undef() { return Undef; }
+bool UNDEF::isValid(double const& x) { return x < static_cast<double>(tUndef); }
+
+// ---- Key-value text ---------------------------------------------------------------
+
+namespace {
+
+// Consumes whitespace and then one more character, which it returns (EOF at
+// the end of input).
+int next_nonspace(std::istream& in) {
+  int c;
+  do c = in.get();
+  while (c != EOF && is_ws(c));
+  return c;
 }
 
 // Reads raw value characters up to a terminator that is not doubled; "}}"
@@ -77,38 +97,7 @@ std::istream& parse_until_brace(std::istream& in, T& v) {
   return in;
 }
 
-// Appends the size low-order bytes of bits, lowest first.
-void put_le(std::ostream& out, std::uint32_t bits, int size) {
-  const char b[4] = {static_cast<char>(bits), static_cast<char>(bits >> 8),
-                     static_cast<char>(bits >> 16), static_cast<char>(bits >> 24)};
-  out.write(b, size);
-}
-std::uint32_t bits_of(unsigned int s) { return s; }
-std::uint32_t bits_of(float f) {
-  std::uint32_t b;
-  std::memcpy(&b, &f, sizeof b);
-  return b;
-}
-
-// A data file stays below 2^31 bytes.
-constexpr long long maxBytes = INT_MAX;
-constexpr int codeF4 = 3;
-
-bool writable(int code) { return code >= 0 && code <= codeF4; }
-
 }  // namespace
-
-// ---- Paths ---------------------------------------------------------------------
-
-std::string common_errors::strfile(const std::string& p) { return p.substr(name_start(p)); }
-std::string common_errors::strpath(const std::string& p) { return p.substr(0, name_start(p)); }
-
-// ---- Undefined values ------------------------------------------------------------
-
-float UNDEF::undef() { return Undef; }
-bool UNDEF::isValid(double const& x) { return x < static_cast<double>(tUndef); }
-
-// ---- Key-value text ---------------------------------------------------------------
 
 basic_val::basic_val(const char* key) : name(key) {}
 basic_val::~basic_val() = default;
@@ -173,7 +162,78 @@ std::istream& operator>>(std::istream& in, DT::time& t) { return parse_until_bra
 std::ostream& operator<<(std::ostream& out, const DT::date& d) { return out << d.getstr(6); }
 std::ostream& operator<<(std::ostream& out, const DT::time& t) { return out << t.get(); }
 
+char iwex::rds(std::ifstream& in) {
+  if (next_nonspace(in) != '[') return 0;
+  const int c = next_nonspace(in);
+  if (c == EOF) return 0;
+  if (c != ']') {
+    int e;
+    do e = in.get();
+    while (e != EOF && e != ']');
+    if (e == EOF) return 0;
+  }
+  return c == ']' ? ' ' : to_lower(static_cast<char>(c));
+}
+
+int iwex::rdkey(int n, basic_val** table, std::ifstream& in) {
+  int result = 0;
+  while (result == 0) {
+    // Only a stream that failed before this entry ends the section; one
+    // that meets the end of input here fails in the key scan below (-1),
+    // even where the last value looked past its '}' and so met it first.
+    const bool failed = in.fail();
+    while (is_ws(in.peek())) in.get();
+    if (failed || in.peek() == '[') break;
+    std::string key;
+    int c = in.get();
+    for (; c != EOF && is_alnum(c); c = in.get()) key += static_cast<char>(c);
+    if (c == '*') {
+      key += '*';
+      c = in.get();
+    }
+    while (c != EOF && is_ws(c)) c = in.get();
+    if (in.fail()) {
+      result = -1;
+    } else if (c != '{') {
+      result = -2;
+    } else {
+      basic_val** end = table + n;
+      basic_val** v = std::find_if(table, end, [&](basic_val* b) { return b->key() == key; });
+      if (v == end) {
+        result = -3;
+      } else {
+        in >> **v;
+        if (in.fail()) result = -4;
+      }
+    }
+  }
+  return result;
+}
+
 // ---- Channel ---------------------------------------------------------------------
+
+namespace {
+
+// Appends the size low-order bytes of bits, lowest first.
+void put_le(std::ostream& out, std::uint32_t bits, int size) {
+  const char b[4] = {static_cast<char>(bits), static_cast<char>(bits >> 8),
+                     static_cast<char>(bits >> 16), static_cast<char>(bits >> 24)};
+  out.write(b, size);
+}
+std::uint32_t bits_of(unsigned int s) { return s; }
+std::uint32_t bits_of(float f) {
+  std::uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+// A data file stays below 2^31 bytes.
+constexpr long long maxBytes = INT_MAX;
+constexpr int codeF4 = 3;
+
+bool writable(int code) { return code >= 0 && code <= codeF4; }
+
+}  // namespace
 
 const std::string chan::cod[5] = {"u2", "u3", "u4", "f4", "txt"};
 const std::ios_base::openmode chan::opm[3] = {
@@ -229,50 +289,6 @@ void chan::init() {
   comment.clear();
   status = 15;
   pos = 0;
-}
-
-int chan::init(std::ifstream& in, const std::string& dir) {
-  init();
-  std::string fname, cname;
-  val<int> voffset(offset, "offset", -1), vlength(length, "length", -1),
-      vchannel(channel, "channel", -1);
-  val<std::string> vfile(fname, "file", -1), vname(name, "name", -1), vunit(unit, "unit", -1),
-      vcomment(comment, "comment*", -1), vcode(cname, "code", -1);
-  val<double> vscale(scale, "scale", -1), vsensitivity(sensitivity, "sensitivity", -1),
-      vbase(base, "base", -1), vrotation(rotation, "rotation", -1);
-  val<DT::time> vdelay(delay, "delay", -1);
-  basic_val* table[] = {&voffset, &vlength, &vchannel,     &vfile, &vname,     &vunit, &vcomment,
-                        &vcode,   &vscale,  &vsensitivity, &vbase, &vrotation, &vdelay};
-  const int r = iwex::rdkey(13, table, in);
-  status = 21;
-  if (r != 0) return r;
-  if (std::any_of(fname.begin(), fname.end(), is_sep)) return -4;
-  const std::string* found = std::find(std::begin(cod), std::end(cod), cname);
-  if (found == std::end(cod)) {
-    status = 22;
-    return -5;
-  }
-  file = dir + fname;
-  code = static_cast<int>(found - std::begin(cod));
-  status = -8;
-  return 0;
-}
-
-void chan::wrs(std::ofstream& out) const {
-  out << "[channel]\n"
-      << " offset{" << offset << "}\n"
-      << " length{" << length << "}\n"
-      << " channel{" << channel << "}\n"
-      << " name{" << wrstr(name) << "}\n"
-      << " unit{" << wrstr(unit) << "}\n"
-      << " sensitivity{" << sensitivity << "}\n"
-      << " scale{" << scale << "}\n"
-      << " base{" << base << "}\n"
-      << " rotation{" << rotation << "}\n"
-      << " delay{" << delay << "}\n"
-      << " code{" << (code >= 0 && code <= 4 ? cod[code] : std::string("***")) << "}\n"
-      << " comment*{" << wrstr(comment) << "}\n"
-      << " file{" << wrstr(strfile(file)) << "}\n";
 }
 
 chan* chan::Name(const std::string& n) {
@@ -454,7 +470,7 @@ template int chan::wri<double>(int, double const*);
 template void chan::Wri<double, unsigned int>(int, double const*);
 template void chan::Wri<double, float>(int, double const*);
 
-// ---- Dataset ----------------------------------------------------------------------
+// ---- Description file --------------------------------------------------------
 
 namespace {
 
@@ -480,61 +496,53 @@ void read_description(iwex& w, int compressed) {
     w.init(in);
 }
 
-// Routes a sample operation to the channel with that number.
-template <class Op>
-int route(iwex& w, int channel, Op op) {
-  if (w.status > 0) return w.status;
-  const int i = w.lchan(channel);
-  w.status = i < 0 ? 2 : op(*w.chans[i]);
-  return w.status;
-}
-
 }  // namespace
 
 const std::string iwex::ext = ".wex";
 const std::string iwex::wex_type_id[2] = {"#wexTXT0", "#wexBZ20"};
 
-iwex::iwex() = default;
-iwex::iwex(const std::string& p) { open(p); }
-iwex::~iwex() { close(); }
-
-bool iwex::open(const std::string& p) {
-  if (status != 1) close();
-  wexfile(p);
-  mode = 0;
-  read_description(*this, 5);
-  return status == 0;
-}
-
-void iwex::close() { clear_chans(); }
-int iwex::Status() const { return status; }
-int iwex::Channels() const { return static_cast<int>(chans.size()); }
-
-int iwex::lchan(int channel) const {
-  for (int i = Channels() - 1; i >= 0; --i)
-    if (chans[i]->Channel() == channel) return i;
-  return -1;
-}
-
-void iwex::clear_chans() {
-  while (!chans.empty()) {
-    delete chans.back();
-    chans.pop_back();
+int chan::init(std::ifstream& in, const std::string& dir) {
+  init();
+  std::string fname, cname;
+  val<int> voffset(offset, "offset", -1), vlength(length, "length", -1),
+      vchannel(channel, "channel", -1);
+  val<std::string> vfile(fname, "file", -1), vname(name, "name", -1), vunit(unit, "unit", -1),
+      vcomment(comment, "comment*", -1), vcode(cname, "code", -1);
+  val<double> vscale(scale, "scale", -1), vsensitivity(sensitivity, "sensitivity", -1),
+      vbase(base, "base", -1), vrotation(rotation, "rotation", -1);
+  val<DT::time> vdelay(delay, "delay", -1);
+  basic_val* table[] = {&voffset, &vlength, &vchannel,     &vfile, &vname,     &vunit, &vcomment,
+                        &vcode,   &vscale,  &vsensitivity, &vbase, &vrotation, &vdelay};
+  const int r = iwex::rdkey(13, table, in);
+  status = 21;
+  if (r != 0) return r;
+  if (std::any_of(fname.begin(), fname.end(), is_sep)) return -4;
+  const std::string* found = std::find(std::begin(cod), std::end(cod), cname);
+  if (found == std::end(cod)) {
+    status = 22;
+    return -5;
   }
-  status = 1;
+  file = dir + fname;
+  code = static_cast<int>(found - std::begin(cod));
+  status = -8;
+  return 0;
 }
 
-void iwex::init() {
-  status = 15;
-  length = 0;
-  version = 100;
-  comment.clear();
-  date.set("1 jan 2000 0:0:0");
-  sampling = DT::time(1000000);
-  site.clear();
-  latitude.clear();
-  longitude.clear();
-  height.clear();
+void chan::wrs(std::ofstream& out) const {
+  out << "[channel]\n"
+      << " offset{" << offset << "}\n"
+      << " length{" << length << "}\n"
+      << " channel{" << channel << "}\n"
+      << " name{" << wrstr(name) << "}\n"
+      << " unit{" << wrstr(unit) << "}\n"
+      << " sensitivity{" << sensitivity << "}\n"
+      << " scale{" << scale << "}\n"
+      << " base{" << base << "}\n"
+      << " rotation{" << rotation << "}\n"
+      << " delay{" << delay << "}\n"
+      << " code{" << (code >= 0 && code <= 4 ? cod[code] : std::string("***")) << "}\n"
+      << " comment*{" << wrstr(comment) << "}\n"
+      << " file{" << wrstr(strfile(file)) << "}\n";
 }
 
 void iwex::init(std::ifstream& in) {
@@ -590,6 +598,81 @@ void iwex::init(std::ifstream& in) {
   }
 }
 
+void wex::wrs(std::ofstream& out, int kind) const {
+  out << wex_type_id[kind == 1 ? 1 : 0] << "\n[info]\n"
+      << " version{" << version << "}\n"
+      << " date{" << date << "}\n"
+      << " sampling{" << sampling << "}\n"
+      << " length{" << length << "}\n"
+      << " channels{" << chans.size() << "}\n"
+      << " site{" << wrstr(site) << "}\n"
+      << " latitude{" << wrstr(latitude) << "}\n"
+      << " longitude{" << wrstr(longitude) << "}\n"
+      << " height{" << wrstr(height) << "}\n"
+      << " comment*{" << wrstr(comment) << "}\n"
+      << " file{" << wrstr(strfile(path)) << "}\n";
+  for (const chan* c : chans) c->wrs(out);
+  out << "[]\n";
+}
+
+// ---- Dataset ----------------------------------------------------------------------
+
+namespace {
+
+// Routes a sample operation to the channel with that number.
+template <class Op>
+int route(iwex& w, int channel, Op op) {
+  if (w.status > 0) return w.status;
+  const int i = w.lchan(channel);
+  w.status = i < 0 ? 2 : op(*w.chans[i]);
+  return w.status;
+}
+
+}  // namespace
+
+iwex::iwex() = default;
+iwex::iwex(const std::string& p) { open(p); }
+iwex::~iwex() { close(); }
+
+bool iwex::open(const std::string& p) {
+  if (status != 1) close();
+  wexfile(p);
+  mode = 0;
+  read_description(*this, 5);
+  return status == 0;
+}
+
+void iwex::close() { clear_chans(); }
+int iwex::Status() const { return status; }
+int iwex::Channels() const { return static_cast<int>(chans.size()); }
+
+int iwex::lchan(int channel) const {
+  for (int i = Channels() - 1; i >= 0; --i)
+    if (chans[i]->Channel() == channel) return i;
+  return -1;
+}
+
+void iwex::clear_chans() {
+  while (!chans.empty()) {
+    delete chans.back();
+    chans.pop_back();
+  }
+  status = 1;
+}
+
+void iwex::init() {
+  status = 15;
+  length = 0;
+  version = 100;
+  comment.clear();
+  date.set("1 jan 2000 0:0:0");
+  sampling = DT::time(1000000);
+  site.clear();
+  latitude.clear();
+  longitude.clear();
+  height.clear();
+}
+
 void iwex::init(const std::string& p, const iwex& t, bool copy) {
   length = t.length;
   version = t.version;
@@ -611,54 +694,6 @@ void iwex::wexfile(const std::string& p) {
   std::string tail = p.size() > n ? p.substr(p.size() - n) : std::string();
   std::transform(tail.begin(), tail.end(), tail.begin(), to_lower);
   path = tail == ext ? p.substr(0, p.size() - n) : p;
-}
-
-char iwex::rds(std::ifstream& in) {
-  if (next_nonspace(in) != '[') return 0;
-  const int c = next_nonspace(in);
-  if (c == EOF) return 0;
-  if (c != ']') {
-    int e;
-    do e = in.get();
-    while (e != EOF && e != ']');
-    if (e == EOF) return 0;
-  }
-  return c == ']' ? ' ' : to_lower(static_cast<char>(c));
-}
-
-int iwex::rdkey(int n, basic_val** table, std::ifstream& in) {
-  int result = 0;
-  while (result == 0) {
-    // Only a stream that failed before this entry ends the section; one
-    // that meets the end of input here fails in the key scan below (-1),
-    // even where the last value looked past its '}' and so met it first.
-    const bool failed = in.fail();
-    while (is_ws(in.peek())) in.get();
-    if (failed || in.peek() == '[') break;
-    std::string key;
-    int c = in.get();
-    for (; c != EOF && is_alnum(c); c = in.get()) key += static_cast<char>(c);
-    if (c == '*') {
-      key += '*';
-      c = in.get();
-    }
-    while (c != EOF && is_ws(c)) c = in.get();
-    if (in.fail()) {
-      result = -1;
-    } else if (c != '{') {
-      result = -2;
-    } else {
-      basic_val** end = table + n;
-      basic_val** v = std::find_if(table, end, [&](basic_val* b) { return b->key() == key; });
-      if (v == end) {
-        result = -3;
-      } else {
-        in >> **v;
-        if (in.fail()) result = -4;
-      }
-    }
-  }
-  return result;
 }
 
 wex::wex() = default;
@@ -768,23 +803,6 @@ int wex::write(int channel, int n, const double* values) {
 
 int wex::rewrite(int channel, int n, const double* values, int index) {
   return route(*this, channel, [&](chan& c) { return c.rewrite(n, values, index); });
-}
-
-void wex::wrs(std::ofstream& out, int kind) const {
-  out << wex_type_id[kind == 1 ? 1 : 0] << "\n[info]\n"
-      << " version{" << version << "}\n"
-      << " date{" << date << "}\n"
-      << " sampling{" << sampling << "}\n"
-      << " length{" << length << "}\n"
-      << " channels{" << chans.size() << "}\n"
-      << " site{" << wrstr(site) << "}\n"
-      << " latitude{" << wrstr(latitude) << "}\n"
-      << " longitude{" << wrstr(longitude) << "}\n"
-      << " height{" << wrstr(height) << "}\n"
-      << " comment*{" << wrstr(comment) << "}\n"
-      << " file{" << wrstr(strfile(path)) << "}\n";
-  for (const chan* c : chans) c->wrs(out);
-  out << "[]\n";
 }
 
 wex* wex::Comment(const std::string& s) { return set(comment, s); }
