@@ -1,20 +1,11 @@
 // wex: WEX datasets, a text description file plus one headerless binary data
 // file per channel.
 //
-// A dataset with base path P has the description file P.wex and, for channel
-// N, the data file P.N. The description holds an [info] section, one
-// [channel] section per channel and the end marker "[]":
+// Sections, in this order here and in wex.cpp: Paths, Undefined values,
+// Key-value text, Channel, Description file, Dataset.
 //
-//   #wexTXT0
-//   [info]
-//    version{100}
-//    date{01.01.2022 00:00:00.000000}
-//    sampling{1s}
-//    ...
-//   [channel]
-//    offset{0}
-//    ...
-//   []
+// A dataset with base path P has the description file P.wex and, for channel
+// N, the data file P.N.
 //
 // Writing a day of one-second samples:
 //   wex w;
@@ -291,6 +282,26 @@ template <>
 float chan::getValid<float>(double const& y) const;
 template <>
 unsigned int chan::getValid<unsigned int>(double const& y) const;
+
+// ---- Description file ---------------------------------------------------------
+//
+// The description holds an [info] section, one [channel] section per channel
+// and the end marker "[]":
+//
+//   #wexTXT0
+//   [info]
+//    version{100}
+//    date{01.01.2022 00:00:00.000000}
+//    sampling{1s}
+//    ...
+//   [channel]
+//    offset{0}
+//    ...
+//   []
+//
+// iwex::init(in) reads it behind the type identifier and chan::init(in, dir)
+// each [channel] section; wex::wrs writes it and chan::wrs each [channel]
+// section. iwex::rds and iwex::rdkey scan its section headers and entries.
 
 // ---- Dataset ----------------------------------------------------------------------
 //
