@@ -16,8 +16,6 @@
 namespace {
 
 constexpr int kDay = 86400;
-constexpr int kF4 = 3;
-constexpr int kCreate = 2;
 
 // A fresh directory for the run; removed at the end.
 class TempDir {
@@ -46,7 +44,7 @@ void RewriteDay(benchmark::State& state, const std::vector<int>& order) {
   const std::vector<double> values = DayOfValues();
   const std::vector<double> grid(kDay, UNDEF::undef());
   for (auto _ : state) {
-    chan c(dir.path + "/d", 1, kF4, 0, kCreate);
+    chan c(dir.path + "/d", 1, chan::f4, 0, chan::creating);
     c.write(kDay, grid.data());
     for (int i : order) c.rewrite(1, &values[i], i);
     if (c.Status() != 0) state.SkipWithError("rewrite failed");
@@ -71,7 +69,7 @@ void BM_WriteDayAtOnce(benchmark::State& state) {
   TempDir dir;
   const std::vector<double> values = DayOfValues();
   for (auto _ : state) {
-    chan c(dir.path + "/d", 1, kF4, 0, kCreate);
+    chan c(dir.path + "/d", 1, chan::f4, 0, chan::creating);
     if (c.write(kDay, values.data()) != 0) state.SkipWithError("write failed");
   }
   state.SetItemsProcessed(state.iterations() * kDay);

@@ -11,7 +11,6 @@ namespace {
 
 constexpr long long step_us = 1000000;  // the sampling step, one second
 constexpr int channel = 1;
-constexpr int f4 = 3;  // index of "f4" in chan::cod
 // The undefined grid goes out in pieces of this many samples, so that a day
 // whose readings lie years apart needs no buffer of the grid's length.
 constexpr int grid_piece = 1 << 14;
@@ -23,7 +22,7 @@ chan* describe(wex& w, const grid& g, const DT::time& step, const std::vector<st
   w.Date(g.start)->Sampling(step)->Length(g.length);
   w.Site(meta[site])->Latitude(meta[latitude])->Longitude(meta[longitude]);
   w.Height(meta[height])->Comment(meta[comment]);
-  chan* c = w.add(channel, f4, 0);
+  chan* c = w.add(channel, chan::f4, 0);
   if (c) c->Name("F")->Unit("nT");
   return c;
 }

@@ -229,9 +229,8 @@ std::uint32_t bits_of(float f) {
 
 // A data file stays below 2^31 bytes.
 constexpr long long maxBytes = INT_MAX;
-constexpr int codeF4 = 3;
 
-bool writable(int code) { return code >= 0 && code <= codeF4; }
+bool writable(int code) { return code >= chan::u2 && code <= chan::f4; }
 
 }  // namespace
 
@@ -250,7 +249,7 @@ chan::chan(const std::string& path, int number, int cd, int off, int md) : mode(
   channel = number;
   code = cd;
   file = path + "." + std::to_string(number);
-  status = -8;
+  status = described;
 }
 
 chan::chan(const std::string& path, const chan& t, int md, int number) : mode(md) {
@@ -266,7 +265,7 @@ chan::chan(const std::string& path, const chan& t, int md, int number) : mode(md
   code = t.code;
   channel = number >= 0 ? number : t.channel;
   file = path + "." + std::to_string(channel);
-  status = -8;
+  status = described;
 }
 
 chan::chan(std::ifstream& in, const std::string& dir, int md) : mode(md) { init(in, dir); }
@@ -287,7 +286,7 @@ void chan::init() {
   unit.clear();
   rotation = 0.0;
   comment.clear();
-  status = 15;
+  status = reset;
   pos = 0;
 }
 
@@ -334,17 +333,17 @@ unsigned int chan::getValid<unsigned int>(double const& y) const {
 }
 
 int chan::open() {
-  if (status != -8) return status = 10;
-  if (mode < 0 || mode >= static_cast<int>(std::size(opm))) return status = 9;
+  if (status != described) return status = openRefused;
+  if (mode < 0 || mode >= static_cast<int>(std::size(opm))) return status = openFailed;
   stream.open(file, opm[mode]);
-  if (stream.fail() && mode == 1) {
+  if (stream.fail() && mode == updating) {
     stream.close();
     stream.clear();
-    mode = 2;
+    mode = creating;
     stream.open(file, opm[mode]);
   }
-  status = stream.fail() ? 9 : 0;
-  if (status == 0) {
+  status = stream.fail() ? openFailed : ok;
+  if (status == ok) {
     pos = 0;
     at = 0;
   }
@@ -354,10 +353,10 @@ int chan::open() {
 template <class T>
 int chan::write(int n, T const* values) {
   if (status > 0 || n <= 0) return status;
-  if (status == -8) open();
+  if (status == described) open();
   pos = static_cast<int>(static_cast<long long>(offset) + length);
   if (status <= 0) wri(n, values);
-  if (status == 0) length += n;
+  if (status == ok) length += n;
   return status;
 }
 
@@ -366,7 +365,7 @@ int chan::rewrite(int n, double const* values, int index) {
   pos = index;
   if (n <= 0) return status;
   // The position after the run must stay a sample index.
-  if (static_cast<long long>(index) + n > INT_MAX) return status = 14;
+  if (static_cast<long long>(index) + n > INT_MAX) return status = writeFailed;
   const long long b = std::min<long long>(static_cast<long long>(offset) - index, n);
   int d = n;
   if (b > 0) {
@@ -375,7 +374,7 @@ int chan::rewrite(int n, double const* values, int index) {
     values += b;
   }
   if (d > 0) {
-    if (status == -8) {
+    if (status == described) {
       const int keep = pos;
       open();
       pos = keep;
@@ -391,23 +390,23 @@ int chan::rewrite(int n, double const* values, int index) {
     if (status <= 0) wri(d, values);
     pos += d;
     const long long reach = static_cast<long long>(pos) - offset;
-    if (status == 0 && reach > length) length = static_cast<int>(reach);
+    if (status == ok && reach > length) length = static_cast<int>(reach);
   }
-  if (b > 0 && status == 0) status = -13;
+  if (b > 0 && status == ok) status = dropped;
   return status;
 }
 
 int chan::errase(int off) {
-  if (mode == 0) return status = 25;
+  if (mode == reading) return status = erraseRefused;
   offset = off;
   length = 0;
   pos = 0;
   stream.close();
   stream.clear();
-  mode = 2;
+  mode = creating;
   stream.open(file, opm[mode]);
   at = 0;
-  return status = stream.fail() ? 9 : 0;
+  return status = stream.fail() ? openFailed : ok;
 }
 
 bool chan::seek(long long n) {
@@ -426,15 +425,15 @@ bool chan::seek(long long n) {
 
 int chan::settle() {
   if (stream.fail()) at = -1;
-  return status = stream.fail() ? 14 : 0;
+  return status = stream.fail() ? writeFailed : ok;
 }
 
 int chan::wri(int n) {
-  if (!writable(code)) return status = 11;
+  if (!writable(code)) return status = noSamples;
   if (seek(n)) {
     const int size = lSize[code];
     const std::uint32_t sentinel =
-        code == codeF4 ? bits_of(undef<float>()) : bits_of(undef<unsigned int>());
+        code == f4 ? bits_of(undef<float>()) : bits_of(undef<unsigned int>());
     for (int i = 0; i < n && stream.good(); ++i) put_le(stream, sentinel, size);
   }
   return settle();
@@ -442,9 +441,9 @@ int chan::wri(int n) {
 
 template <class T>
 int chan::wri(int n, T const* values) {
-  if (!writable(code)) return status = 11;
+  if (!writable(code)) return status = noSamples;
   if (seek(n)) {
-    if (code == codeF4)
+    if (code == f4)
       Wri<T, float>(n, values);
     else
       Wri<T, unsigned int>(n, values);
@@ -479,19 +478,19 @@ namespace {
 void read_description(iwex& w, int compressed) {
   std::ifstream in(w.path + iwex::ext, std::ios::binary);
   if (!in) {
-    w.status = 3;
+    w.status = iwex::noDescription;
     return;
   }
   char id[8];
   if (!in.read(id, sizeof id)) {
-    w.status = 4;
+    w.status = iwex::noTypeId;
     return;
   }
   const std::string kind(id, sizeof id);
   if (kind == iwex::wex_type_id[1])
     w.status = compressed;
   else if (kind != iwex::wex_type_id[0])
-    w.status = 6;
+    w.status = iwex::unknownKind;
   else
     w.init(in);
 }
@@ -514,17 +513,17 @@ int chan::init(std::ifstream& in, const std::string& dir) {
   basic_val* table[] = {&voffset, &vlength, &vchannel,     &vfile, &vname,     &vunit, &vcomment,
                         &vcode,   &vscale,  &vsensitivity, &vbase, &vrotation, &vdelay};
   const int r = iwex::rdkey(13, table, in);
-  status = 21;
+  status = badSection;
   if (r != 0) return r;
   if (std::any_of(fname.begin(), fname.end(), is_sep)) return -4;
   const std::string* found = std::find(std::begin(cod), std::end(cod), cname);
   if (found == std::end(cod)) {
-    status = 22;
+    status = unknownCode;
     return -5;
   }
   file = dir + fname;
   code = static_cast<int>(found - std::begin(cod));
-  status = -8;
+  status = described;
   return 0;
 }
 
@@ -540,7 +539,7 @@ void chan::wrs(std::ofstream& out) const {
       << " base{" << base << "}\n"
       << " rotation{" << rotation << "}\n"
       << " delay{" << delay << "}\n"
-      << " code{" << (code >= 0 && code <= 4 ? cod[code] : std::string("***")) << "}\n"
+      << " code{" << (code >= u2 && code <= txt ? cod[code] : std::string("***")) << "}\n"
       << " comment*{" << wrstr(comment) << "}\n"
       << " file{" << wrstr(strfile(file)) << "}\n";
 }
@@ -586,15 +585,15 @@ void iwex::init(std::ifstream& in) {
     }
   }
   if (outcome != 1) {
-    status = 18;
+    status = malformed;
   } else if (strfile(path) != fname) {
-    status = 19;
+    status = misnamed;
   } else if (static_cast<long long>(sampling) == 0) {
-    status = 20;
+    status = zeroSampling;
   } else {
     length = 0;
     for (const chan* c : chans) length = std::max(length, c->Length());
-    status = 0;
+    status = ok;
   }
 }
 
@@ -624,7 +623,7 @@ template <class Op>
 int route(iwex& w, int channel, Op op) {
   if (w.status > 0) return w.status;
   const int i = w.lchan(channel);
-  w.status = i < 0 ? 2 : op(*w.chans[i]);
+  w.status = i < 0 ? iwex::unknownChannel : op(*w.chans[i]);
   return w.status;
 }
 
@@ -635,11 +634,11 @@ iwex::iwex(const std::string& p) { open(p); }
 iwex::~iwex() { close(); }
 
 bool iwex::open(const std::string& p) {
-  if (status != 1) close();
+  if (status != closed) close();
   wexfile(p);
-  mode = 0;
-  read_description(*this, 5);
-  return status == 0;
+  mode = chan::reading;
+  read_description(*this, compressed);
+  return status == ok;
 }
 
 void iwex::close() { clear_chans(); }
@@ -657,11 +656,11 @@ void iwex::clear_chans() {
     delete chans.back();
     chans.pop_back();
   }
-  status = 1;
+  status = closed;
 }
 
 void iwex::init() {
-  status = 15;
+  status = reset;
   length = 0;
   version = 100;
   comment.clear();
@@ -686,7 +685,7 @@ void iwex::init(const std::string& p, const iwex& t, bool copy) {
   path = p;
   if (copy)
     for (const chan* c : t.chans) chans.push_back(new chan(path, *c, mode, -1));
-  status = 0;
+  status = ok;
 }
 
 void iwex::wexfile(const std::string& p) {
@@ -704,7 +703,7 @@ wex::~wex() {
 }
 
 void wex::discard() {
-  if (status == 1) return;
+  if (status == closed) return;
   close(0);
   clear_chans();
 }
@@ -712,45 +711,45 @@ void wex::discard() {
 bool wex::open(const std::string& p) {
   discard();
   wexfile(p);
-  mode = 1;
-  read_description(*this, 7);
-  return status == 0;
+  mode = chan::updating;
+  read_description(*this, compressedUpdate);
+  return status == ok;
 }
 
 bool wex::create(const std::string& p) {
   discard();
-  mode = 2;
+  mode = chan::creating;
   init();
   path = p;
-  status = 0;
+  status = ok;
   return true;
 }
 
 bool wex::create(const std::string& p, const iwex& t, bool copy) {
-  if (status != 1) close(0);
-  mode = 2;
-  if (t.status <= 0 && status == 1)
+  if (status != closed) close(0);
+  mode = chan::creating;
+  if (t.status <= 0 && status == closed)
     init(p, t, copy);
   else
-    status = 16;
-  return status == 0;
+    status = templateRefused;
+  return status == ok;
 }
 
 bool wex::create(const std::string& p, const std::string& tp, bool copy) {
   const iwex t(tp);
-  if (t.Status() == 0) create(p, t, copy);
-  return status == 0;
+  if (t.Status() == ok) create(p, t, copy);
+  return status == ok;
 }
 
 bool wex::close(int kind) {
-  if (status > 0) return status == 1;
+  if (status > 0) return status == closed;
   if (kind == 1) {
-    status = 5;
+    status = compressed;
   } else if (kind != 0) {
-    status = 6;
+    status = unknownKind;
   } else if (!std::all_of(chans.begin(), chans.end(),
                           [](chan* c) { return !c->stream.is_open() || c->stream.flush(); })) {
-    status = 14;
+    status = flushFailed;
   } else {
     std::ofstream out(path + ext, std::ios::binary | std::ios::trunc);
     if (out) {
@@ -758,17 +757,17 @@ bool wex::close(int kind) {
       out.close();
     }
     if (out.fail())
-      status = 17;
+      status = descriptionFailed;
     else
       clear_chans();
   }
-  return status == 1;
+  return status == closed;
 }
 
 chan* wex::add(int channel, int code, int offset) {
   if (status > 0) return nullptr;
   if (lchan(channel) >= 0) {
-    status = -23;
+    status = channelTaken;
     return nullptr;
   }
   chans.push_back(new chan(path, channel, code, offset, mode));
@@ -778,7 +777,7 @@ chan* wex::add(int channel, int code, int offset) {
 chan* wex::add(chan* src, int channel) {
   if (status > 0 || !src) return nullptr;
   if (lchan(channel >= 0 ? channel : src->Channel()) >= 0) {
-    status = -23;
+    status = channelTaken;
     return nullptr;
   }
   chans.push_back(new chan(path, *src, mode, channel));
@@ -789,12 +788,12 @@ bool wex::remove(int channel) {
   if (status > 0) return false;
   const int i = lchan(channel);
   if (i < 0) {
-    status = -24;
+    status = nothingRemoved;
   } else {
     delete chans[i];
     chans.erase(chans.begin() + i);
   }
-  return status == 0;
+  return status == ok;
 }
 
 int wex::write(int channel, int n, const double* values) {

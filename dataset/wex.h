@@ -11,10 +11,10 @@
 //   wex w;
 //   w.create("out/20220101");
 //   w.Date(start)->Sampling(DT::time(1000000))->Length(86400)->Site("ABC");
-//   w.add(1, 3, 0)->Name("F")->Unit("nT");   // channel 1, code f4, offset 0
-//   w.write(1, 86400, grid);                 // 0 on success
-//   w.rewrite(1, 1, &value, 17);             // overwrite sample 17
-//   w.close(0);                              // writes out/20220101.wex
+//   w.add(1, chan::f4, 0)->Name("F")->Unit("nT");  // channel 1, offset 0
+//   w.write(1, 86400, grid);                       // iwex::ok (0) on success
+//   w.rewrite(1, 1, &value, 17);                   // overwrite sample 17
+//   w.close(0);                                    // writes out/20220101.wex
 //
 // Nothing throws. Every object keeps one status code: 0 and negative values
 // mean usable (a negative value warns about the last operation), 1 means
@@ -137,13 +137,14 @@ std::ostream& operator<<(std::ostream& out, const DT::time& t);  // t.get()
 
 // ---- Channel ---------------------------------------------------------------------
 //
-// Codes (index into cod) and their data-file samples, all little-endian:
-//   code text  bytes  sample                   sentinel
-//   0    "u2"  2      unsigned 16-bit integer  FF FF
-//   1    "u3"  3      unsigned 24-bit integer  FF FF FF
-//   2    "u4"  4      unsigned 32-bit integer  FF FF FF FF
-//   3    "f4"  4      IEEE 754 float           99 76 16 7F (UNDEF::Undef)
-//   4    "txt" -      none: writing samples fails with 11
+// Codes (chan::u2 to chan::txt, the index into cod) and their data-file
+// samples, all little-endian:
+//   code  text  bytes  sample                   sentinel
+//   u2    "u2"  2      unsigned 16-bit integer  FF FF
+//   u3    "u3"  3      unsigned 24-bit integer  FF FF FF
+//   u4    "u4"  4      unsigned 32-bit integer  FF FF FF FF
+//   f4    "f4"  4      IEEE 754 float           99 76 16 7F (UNDEF::Undef)
+//   txt   "txt" -      none: writing samples fails with noSamples
 //
 // A value x is stored as y = (x - base) / (scale * sensitivity) + wBase[code]:
 // floor(y) for the integer codes (the sentinel when y < 0 or y >= the
@@ -151,29 +152,41 @@ std::ostream& operator<<(std::ostream& out, const DT::time& t);  // t.get()
 // undefined x is stored as the sentinel. Sample i lies at byte
 // (i - offset) * lSize[code]; a data file stays below 2^31 bytes.
 //
-// Status codes:
-//    15  reset, not yet defined (init(); never seen after a constructor)
-//    -8  defined, data file not yet opened
-//     0  data file open, last operation succeeded
-//   -13  the last rewrite dropped values lying before offset
-//     9  the data file could not be opened (open, errase)
-//    10  open() while the status was not -8
-//    11  the code does not allow samples (code outside 0 to 3)
-//    14  positioning in or writing to the data file failed, including
-//        every write to a read-only channel, any write past 2^31 bytes and
-//        any write of a sample index above INT_MAX (a rewrite that would
-//        reach one is refused before anything is opened)
-//    21  the [channel] section could not be read (or names its data file
-//        with a '/' or '\')
-//    22  the [channel] section names an unknown code
-//    25  errase refused: the channel is read-only (mode 0)
 // While the status is above 0, write and rewrite do nothing and return it;
 // only errase brings the channel back.
 class chan : public common_errors {
  public:
+  // Status codes, signed as stated at the top of this file. writeFailed also
+  // covers every write to a read-only channel, any write past 2^31 bytes and
+  // any write of a sample index above INT_MAX (a rewrite that would reach one
+  // is refused before anything is opened).
+  static constexpr int reset = 15;          // reset, not yet described (init() only)
+  static constexpr int described = -8;      // described, data file not yet opened
+  static constexpr int ok = 0;              // data file open, last operation succeeded
+  static constexpr int dropped = -13;       // the last rewrite dropped values lying before offset
+  static constexpr int openFailed = 9;      // the data file could not be opened (open, errase)
+  static constexpr int openRefused = 10;    // open() while the status was not described
+  static constexpr int noSamples = 11;      // the code does not allow samples (not u2 to f4)
+  static constexpr int writeFailed = 14;    // positioning in or writing to the data file failed
+  static constexpr int badSection = 21;     // the [channel] section could not be read
+  static constexpr int unknownCode = 22;    // the [channel] section names an unknown code
+  static constexpr int erraseRefused = 25;  // errase refused: the channel is read-only
+
+  // Sample codes, the index into cod (table above).
+  static constexpr int u2 = 0;   // unsigned 16-bit integer
+  static constexpr int u3 = 1;   // unsigned 24-bit integer
+  static constexpr int u4 = 2;   // unsigned 32-bit integer
+  static constexpr int f4 = 3;   // float
+  static constexpr int txt = 4;  // no samples
+
+  // Open modes, the index into opm; a dataset's mode is one of them too.
+  static constexpr int reading = 0;   // read only
+  static constexpr int updating = 1;  // read and write; a missing file is created (mode creating)
+  static constexpr int creating = 2;  // read and write, emptied on opening
+
   std::string file;          // data file path: base path "." channel, or, read
                              // from a description, its directory + "file" value
-  int code = -1;             // index into cod; -1 none
+  int code = -1;             // sample code, u2 to txt; -1 none
   int offset = 0;            // dataset sample index of the first stored sample
   int length = 0;            // number of stored samples
   double scale = 1.0;        // calibration factor
@@ -186,8 +199,8 @@ class chan : public common_errors {
   double rotation = 0.0;     // carried, used by no computation
   std::string comment;       // free text, key "comment*"
   std::fstream stream;       // the data file, opened lazily
-  int status = 15;           // status code, table above
-  int mode = 0;              // index into opm
+  int status = reset;        // status code, above
+  int mode = reading;        // open mode, above
   int pos = 0;               // sample index where the next samples go
 
   static const std::string cod[5];              // "u2", "u3", "u4", "f4", "txt"
@@ -197,25 +210,28 @@ class chan : public common_errors {
   static const double wBase[4];                 // rBase + 0.5 (0 for f4)
   static const unsigned int tValid[3];          // integer sentinels 0xFFFF, 0xFFFFFF, 0xFFFFFFFF
 
-  // New channel: data file path "." channel, status -8. Nothing is checked.
+  // New channel: data file path "." channel, status described. Nothing is
+  // checked.
   chan(const std::string& path, int channel, int code, int offset, int mode);
   // Channel after template t: its description (delay, calibration, labels,
-  // code), no samples, channel number `channel` if >= 0 else t's; status -8.
+  // code), no samples, channel number `channel` if >= 0 else t's; status
+  // described.
   chan(const std::string& path, const chan& t, int mode, int channel);
   // Channel read from the [channel] section at the current position of in
-  // (init(in, dir)); status -8, 21 or 22.
+  // (init(in, dir)); status described, badSection or unknownCode.
   chan(std::ifstream& in, const std::string& dir, int mode);
   ~chan();  // closes the data file, writing out what is buffered
   chan(const chan&) = delete;
   chan& operator=(const chan&) = delete;
 
-  // Resets every field but mode and stream to its default; status 15.
+  // Resets every field but mode and stream to its default; status reset.
   void init();
-  // Reads one [channel] section: returns iwex::rdkey's result (status 21 when
-  // it is not 0), -5 for an unknown code (status 22), 0 on success (status
-  // -8, file = dir + the "file" value). A "file" value with '/' or '\' is
-  // refused as unreadable, so that a description cannot point its data files
-  // outside its own directory: result -4, status 21.
+  // Reads one [channel] section: returns iwex::rdkey's result (status
+  // badSection when it is not 0), -5 for an unknown code (status
+  // unknownCode), 0 on success (status described, file = dir + the "file"
+  // value). A "file" value with '/' or '\' is refused as unreadable, so that
+  // a description cannot point its data files outside its own directory:
+  // result -4, status badSection.
   int init(std::ifstream& in, const std::string& dir);
   // Writes the channel's [channel] section.
   void wrs(std::ofstream& out) const;
@@ -226,33 +242,35 @@ class chan : public common_errors {
   int Channel() const;
   int Length() const;  // offset + length: one past the last sample's index
 
-  // Opens the data file in opm[mode]; a mode-1 channel whose file is missing
-  // creates it (mode becomes 2). Returns 0, 9 (cannot open, also for a mode
-  // outside 0 to 2) or 10 (status was not -8).
+  // Opens the data file in opm[mode]; an updating channel whose file is
+  // missing creates it (mode becomes creating). Returns ok, openFailed (also
+  // for a mode outside reading to creating) or openRefused.
   int open();
   // Appends n values after the last sample; n <= 0 does nothing. Returns the
-  // status (0, 9, 11, 14, or the status it refused with).
+  // status (ok, openFailed, noSamples, writeFailed, or the status it refused
+  // with).
   template <class T>
   int write(int n, T const* values);
   // Writes n values at sample indices index .. index + n - 1, filling a gap
   // after the last sample with sentinels; values before offset are dropped
-  // (-13). Returns the status.
+  // (dropped). Returns the status.
   int rewrite(int n, double const* values, int index);
   // Empties the data file and restarts it at sample `offset`; works in any
-  // status. Returns 0, 9, or 25 for a read-only channel.
+  // status. Returns ok, openFailed, or erraseRefused for a read-only channel.
   int errase(int offset);
 
   // Steps of the writers: write n sentinels, or n encoded values, at pos;
-  // set the status to 0, 11 or 14 and return it. pos is not moved.
+  // set the status to ok, noSamples or writeFailed and return it. pos is not
+  // moved.
   int wri(int n);
   template <class T>
   int wri(int n, T const* values);
-  // Encoder loops: S = unsigned int for codes 0 to 2, float for code 3.
+  // Encoder loops: S = unsigned int for codes u2 to u4, float for f4.
   template <class T, class S>
   void Wri(int n, T const* values);
 
   // The code's sentinel, and y as storable or the sentinel. The unsigned int
-  // forms are those of the integer codes 0 to 2 and need one of them.
+  // forms are those of the integer codes u2 to u4 and need one of them.
   template <class S>
   S undef() const;
   template <class S>
@@ -263,7 +281,8 @@ class chan : public common_errors {
   // when the stream already stands there; false when the run cannot be
   // placed (the stream is then failed).
   bool seek(long long n);
-  // Sets the status after a run of wri: 14 when the stream failed, else 0.
+  // Sets the status after a run of wri: writeFailed when the stream failed,
+  // else ok.
   int settle();
 
   long long at = -1;  // byte offset of the stream's put position; -1 unknown
@@ -305,34 +324,43 @@ unsigned int chan::getValid<unsigned int>(double const& y) const;
 
 // ---- Dataset ----------------------------------------------------------------------
 //
-// Status codes:
-//     0  usable; the last operation that set the status succeeded
-//     1  closed: no dataset
-//     2  write or rewrite named a channel number the dataset does not hold
-//     3  the description file cannot be opened for reading
-//     4  the description file is shorter than its 8-byte type identifier
-//     5  iwex::open: compressed description; wex::close(1): compressed kind asked for
-//     6  open: unknown type identifier; wex::close: a kind other than 0 and 1
-//     7  wex::open: compressed description
-//    14  wex::close(0): a channel's data file could not be written out
-//    15  the fields have just been reset (never seen after an operation)
-//    16  create from a template refused: the template failed or the previous
-//        dataset was not closed
-//    17  the description file cannot be created, written or closed
-//    18  the description is malformed
-//    19  the description's "file" entry does not name the description file
-//    20  the description's sampling interval is zero
-//   -23  add refused: the channel number is already present
-//   -24  remove found no channel with that number
-//   and after write and rewrite the channel's status (0, -13, -8, 9, 10, 11, 14).
 // A failed dataset refuses every channel operation and every close, and its
 // description is never written.
 
 // A dataset opened for reading.
 class iwex : public common_errors {
  public:
-  int status = 1;            // status code, table above
-  int mode = 0;              // 0 opened for reading, 1 for update, 2 created
+  // Status codes, signed as stated at the top of this file; after write and
+  // rewrite the status is the channel's (chan::ok, dropped, described,
+  // openFailed, openRefused, noSamples, writeFailed).
+  static constexpr int ok = 0;                  // usable; the last operation that set it succeeded
+  static constexpr int closed = 1;              // closed: no dataset
+  static constexpr int unknownChannel = 2;      // write or rewrite named a channel not held
+  static constexpr int noDescription = 3;       // the description file cannot be opened to read
+  static constexpr int noTypeId = 4;            // the description file is shorter than its 8-byte
+                                                // type identifier
+  static constexpr int compressed = 5;          // iwex::open: compressed description;
+                                                // wex::close(1): compressed kind asked for
+  static constexpr int unknownKind = 6;         // open: unknown type identifier;
+                                                // wex::close: a kind other than 0 and 1
+  static constexpr int compressedUpdate = 7;    // wex::open: compressed description
+  static constexpr int flushFailed = 14;        // wex::close(0): a channel's data file could not
+                                                // be written out
+  static constexpr int reset = 15;              // the fields have just been reset (init() only)
+  static constexpr int templateRefused = 16;    // create from a template refused: the template
+                                                // failed or the previous dataset was not closed
+  static constexpr int descriptionFailed = 17;  // the description file cannot be created,
+                                                // written or closed
+  static constexpr int malformed = 18;          // the description is malformed
+  static constexpr int misnamed = 19;           // the description's "file" entry does not name
+                                                // the description file
+  static constexpr int zeroSampling = 20;       // the description's sampling interval is zero
+  static constexpr int channelTaken = -23;      // add refused: the channel number is present
+  static constexpr int nothingRemoved = -24;    // remove found no channel with that number
+
+  int status = closed;       // status code, above
+  int mode = chan::reading;  // chan::reading after open, updating after wex::open,
+                             // creating after create
   std::string path;          // base path: description path + ".wex", data files path.N
   int length = 0;            // [info] length: samples of the time grid
   int version = 100;         // [info] version
@@ -348,16 +376,17 @@ class iwex : public common_errors {
   static const std::string ext;             // ".wex"
   static const std::string wex_type_id[2];  // "#wexTXT0" text, "#wexBZ20" compressed
 
-  iwex();                               // closed: status 1, no channels
+  iwex();                               // closed, no channels
   explicit iwex(const std::string& p);  // iwex(), then open(p)
   ~iwex();                              // close()
   iwex(const iwex&) = delete;
   iwex& operator=(const iwex&) = delete;
 
   // Reads the dataset whose description file is p (".wex" optional, any
-  // case). Status 0, 3, 4, 5, 6, 18, 19 or 20; true when 0.
+  // case). Status ok, noDescription, noTypeId, compressed, unknownKind,
+  // malformed, misnamed or zeroSampling; true when ok.
   bool open(const std::string& p);
-  // Discards the channels; status 1. Nothing is written.
+  // Discards the channels; status closed. Nothing is written.
   void close();
 
   int Status() const;
@@ -365,16 +394,17 @@ class iwex : public common_errors {
   // Index in chans of the channel with that number, searching from the last
   // to the first; -1 if there is none.
   int lchan(int channel) const;
-  // Deletes the channels, last to first; status 1.
+  // Deletes the channels, last to first; status closed.
   void clear_chans();
 
   // Resets the [info] fields to their defaults (version 100, date
-  // 01.01.2000 00:00:00, sampling 1 s, length 0, empty texts); status 15.
+  // 01.01.2000 00:00:00, sampling 1 s, length 0, empty texts); status reset.
   void init();
-  // Reads the description behind the type identifier: status 0, 18, 19 or 20.
+  // Reads the description behind the type identifier: status ok, malformed,
+  // misnamed or zeroSampling.
   void init(std::ifstream& in);
   // Takes t's [info] fields, path p and, when copy is true, empty copies of
-  // t's channels; status 0.
+  // t's channels; status ok.
   void init(const std::string& p, const iwex& t, bool copy);
   // Sets path from p without a trailing ".wex" (any case): A.WEX -> A.
   void wexfile(const std::string& p);
@@ -394,41 +424,44 @@ class iwex : public common_errors {
 // A dataset created or opened for update.
 class wex : public iwex {
  public:
-  wex();   // closed: status 1
+  wex();   // closed
   ~wex();  // close(0), then discards the channels
 
   // Opens a stored dataset for update, after writing out a usable current
-  // one. Status as iwex::open, 7 for a compressed description; true when 0.
+  // one. Status as iwex::open, compressedUpdate for a compressed
+  // description; true when ok.
   bool open(const std::string& p);
   // Starts a new, empty dataset with base path p (stored unchanged), after
   // writing out a usable current one. Always true.
   bool create(const std::string& p);
   // Starts a new dataset described like the stored dataset tp (its [info]
   // fields and, when copy is true, its channels without samples). A template
-  // that does not open leaves this object as it was. True when status is 0.
+  // that does not open leaves this object as it was. True when the status is
+  // ok.
   bool create(const std::string& p, const std::string& tp, bool copy);
-  // As above with a dataset object; status 16 when t has failed or the
-  // current dataset could not be closed. True when status is 0.
+  // As above with a dataset object; status templateRefused when t has failed
+  // or the current dataset could not be closed. True when the status is ok.
   bool create(const std::string& p, const iwex& t, bool copy);
   using iwex::close;
-  // kind 0: writes out every channel's data file (14 on failure), then the
-  // description file (17 on failure), then discards the channels (status 1);
-  // kind 1: status 5; other kinds: status 6. Does nothing while the status is
-  // above 0. True when the status is 1 afterwards.
+  // kind 0: writes out every channel's data file (flushFailed on failure),
+  // then the description file (descriptionFailed on failure), then discards
+  // the channels (status closed); kind 1: status compressed; other kinds:
+  // status unknownKind. Does nothing while the status is above 0. True when
+  // the status is closed afterwards.
   bool close(int kind);
 
-  // Adds channel `channel` with a code and offset; null, status -23, when the
-  // number is present.
+  // Adds channel `channel` with a code and offset; null, status channelTaken,
+  // when the number is present.
   chan* add(int channel, int code, int offset);
   // Adds a channel described like src (any dataset's), numbered `channel` if
-  // >= 0 else src's; null, status -23, when the number is present; null,
-  // status unchanged, for a null src.
+  // >= 0 else src's; null, status channelTaken, when the number is present;
+  // null, status unchanged, for a null src.
   chan* add(chan* src, int channel);
-  // Deletes a channel (its data file stays); -24 when absent. True when the
-  // status is 0 afterwards.
+  // Deletes a channel (its data file stays); nothingRemoved when absent. True
+  // when the status is ok afterwards.
   bool remove(int channel);
-  // Appends n values to a channel; returns the status (2 for an unknown
-  // channel, else the channel's).
+  // Appends n values to a channel; returns the status (unknownChannel, else
+  // the channel's).
   int write(int channel, int n, const double* values);
   // Writes n values to a channel from sample index on; returns the status.
   int rewrite(int channel, int n, const double* values, int index);

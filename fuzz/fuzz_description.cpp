@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int kCompressed = 5;        // iwex::open
-constexpr int kCompressedUpdate = 7;  // wex::open
-
 // Everything a reader takes from a description; doubles with the six
 // significant digits that the writer keeps.
 std::string summary(const iwex& w) {
@@ -45,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wex w;
     const bool updatable = w.open(path);
     FUZZ_CHECK(updatable == readable);
-    FUZZ_CHECK(w.Status() == (status == kCompressed ? kCompressedUpdate : status));
+    FUZZ_CHECK(w.Status() == (status == iwex::compressed ? iwex::compressedUpdate : status));
     if (readable) FUZZ_CHECK(summary(w) == read);
   }
   if (readable) {

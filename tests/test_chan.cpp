@@ -28,16 +28,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr int kU2 = 0;
-constexpr int kU3 = 1;
-constexpr int kU4 = 2;
-constexpr int kF4 = 3;
-constexpr int kTxt = 4;
-
-constexpr int kRead = 0;
-constexpr int kUpdate = 1;
-constexpr int kCreate = 2;
-
 const double kUndef = UNDEF::undef();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -91,7 +81,8 @@ class ChanTest : public ::testing::Test {
  protected:
   std::string Base() const { return dir_("d"); }
   std::string DataFile(int channel) const { return Base() + "." + std::to_string(channel); }
-  std::unique_ptr<chan> New(int channel, int code, int offset = 0, int mode = kCreate) const {
+  std::unique_ptr<chan> New(int channel, int code, int offset = 0,
+                            int mode = chan::creating) const {
     return std::make_unique<chan>(Base(), channel, code, offset, mode);
   }
 
@@ -183,7 +174,7 @@ TEST(UndefTest, GetValidFloatNarrowsUpToWidenedMaxValid) {
       {"1.5", 1.5, 1.5f},
       {"0.1 rounds to nearest", 0.1, 0.1f},
   };
-  chan c("d/x", 1, kF4, 0, kCreate);
+  chan c("d/x", 1, chan::f4, 0, chan::creating);
   for (const Case& k : cases) EXPECT_EQ(Bits(c.getValid<float>(k.y)), Bits(k.stored)) << k.text;
 }
 
@@ -195,37 +186,37 @@ TEST(UndefTest, GetValidUnsignedTruncatesBelowTheCodeSentinel) {
     unsigned int stored;
   };
   const Case cases[] = {
-      {"u2 65534.9", kU2, 65534.9, 65534u},
-      {"u2 65535.0", kU2, 65535.0, 65535u},
-      {"u2 -0.5", kU2, -0.5, 65535u},
-      {"u2 -0.0", kU2, -0.0, 0u},
-      {"u2 0.7", kU2, 0.7, 0u},
-      {"u2 -1e-300", kU2, -1e-300, 65535u},
-      {"u2 NaN", kU2, kNaN, 65535u},
-      {"u2 -inf", kU2, -kInf, 65535u},
-      {"u3 16777214.9", kU3, 16777214.9, 16777214u},
-      {"u3 16777215.0", kU3, 16777215.0, 16777215u},
-      {"u3 65535.0", kU3, 65535.0, 65535u},
-      {"u4 4294967294.5", kU4, 4294967294.5, 4294967294u},
-      {"u4 4294967295.0", kU4, 4294967295.0, 4294967295u},
-      {"u4 2147483648.9", kU4, 2147483648.9, 2147483648u},
-      {"u4 1e300", kU4, 1e300, 4294967295u},
-      {"u4 +inf", kU4, kInf, 4294967295u},
-      {"u4 NaN", kU4, kNaN, 4294967295u},
+      {"u2 65534.9", chan::u2, 65534.9, 65534u},
+      {"u2 65535.0", chan::u2, 65535.0, 65535u},
+      {"u2 -0.5", chan::u2, -0.5, 65535u},
+      {"u2 -0.0", chan::u2, -0.0, 0u},
+      {"u2 0.7", chan::u2, 0.7, 0u},
+      {"u2 -1e-300", chan::u2, -1e-300, 65535u},
+      {"u2 NaN", chan::u2, kNaN, 65535u},
+      {"u2 -inf", chan::u2, -kInf, 65535u},
+      {"u3 16777214.9", chan::u3, 16777214.9, 16777214u},
+      {"u3 16777215.0", chan::u3, 16777215.0, 16777215u},
+      {"u3 65535.0", chan::u3, 65535.0, 65535u},
+      {"u4 4294967294.5", chan::u4, 4294967294.5, 4294967294u},
+      {"u4 4294967295.0", chan::u4, 4294967295.0, 4294967295u},
+      {"u4 2147483648.9", chan::u4, 2147483648.9, 2147483648u},
+      {"u4 1e300", chan::u4, 1e300, 4294967295u},
+      {"u4 +inf", chan::u4, kInf, 4294967295u},
+      {"u4 NaN", chan::u4, kNaN, 4294967295u},
   };
   for (const Case& k : cases) {
-    chan c("d/x", 1, k.code, 0, kCreate);
+    chan c("d/x", 1, k.code, 0, chan::creating);
     EXPECT_EQ(c.getValid<unsigned int>(k.y), k.stored) << k.text;
   }
 }
 
 TEST(UndefTest, ChannelUndefIsTheSentinelOfItsCode) {
   const unsigned int sentinels[] = {0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu};
-  for (int code = kU2; code <= kU4; ++code) {
-    chan c("d/x", 1, code, 0, kCreate);
+  for (int code = chan::u2; code <= chan::u4; ++code) {
+    chan c("d/x", 1, code, 0, chan::creating);
     EXPECT_EQ(c.undef<unsigned int>(), sentinels[code]) << chan::cod[code];
   }
-  chan f("d/x", 1, kF4, 0, kCreate);
+  chan f("d/x", 1, chan::f4, 0, chan::creating);
   EXPECT_EQ(Bits(f.undef<float>()), Bits(UNDEF::Undef));
 }
 
@@ -239,7 +230,7 @@ TEST(ChanTablesTest, CodesAndTheirParameters) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(chan::lSize[i], sizes[i]) << chan::cod[i];
     EXPECT_EQ(chan::rBase[i], bases[i]) << chan::cod[i];
-    EXPECT_EQ(chan::wBase[i], i < kF4 ? bases[i] + 0.5 : 0.0) << chan::cod[i];
+    EXPECT_EQ(chan::wBase[i], i < chan::f4 ? bases[i] + 0.5 : 0.0) << chan::cod[i];
   }
   EXPECT_EQ(chan::tValid[0], 0xFFFFu);
   EXPECT_EQ(chan::tValid[1], 0xFFFFFFu);
@@ -266,13 +257,13 @@ void ExpectDefaultDescription(const chan& c, const std::string& where) {
 }
 
 TEST_F(ChanTest, NewChannelTakesItsArgumentsAndDefaultsTheRest) {
-  chan c("d/x", 7, kU3, 100, kUpdate);
+  chan c("d/x", 7, chan::u3, 100, chan::updating);
   EXPECT_EQ(c.file, "d/x.7");
   EXPECT_EQ(c.channel, 7);
   EXPECT_EQ(c.Channel(), 7);
-  EXPECT_EQ(c.code, kU3);
+  EXPECT_EQ(c.code, chan::u3);
   EXPECT_EQ(c.offset, 100);
-  EXPECT_EQ(c.mode, kUpdate);
+  EXPECT_EQ(c.mode, chan::updating);
   EXPECT_EQ(c.status, -8);
   EXPECT_EQ(c.Status(), -8);
   EXPECT_FALSE(c.stream.is_open());
@@ -288,12 +279,13 @@ TEST_F(ChanTest, NewChannelFileEndsInTheChannelNumber) {
   const Case cases[] = {
       {"d/x", 12, "d/x.12"}, {"d/x", -1, "d/x.-1"}, {"d/x", 0, "d/x.0"}, {"", 3, ".3"}};
   for (const Case& k : cases)
-    EXPECT_EQ(chan(k.path, k.channel, kF4, 0, kCreate).file, k.file) << k.path << " " << k.channel;
+    EXPECT_EQ(chan(k.path, k.channel, chan::f4, 0, chan::creating).file, k.file)
+        << k.path << " " << k.channel;
 }
 
 TEST_F(ChanTest, NewChannelAcceptsAnyCodeAndTouchesNoFile) {
-  for (int code : {-1, kTxt, 5, 1000}) {
-    chan c(Base(), 1, code, 0, kCreate);
+  for (int code : {-1, chan::txt, 5, 1000}) {
+    chan c(Base(), 1, code, 0, chan::creating);
     EXPECT_EQ(c.code, code);
     EXPECT_EQ(c.Status(), -8) << code;
   }
@@ -301,7 +293,7 @@ TEST_F(ChanTest, NewChannelAcceptsAnyCodeAndTouchesNoFile) {
 }
 
 TEST_F(ChanTest, TemplateChannelCopiesTheDescriptionButNoSamples) {
-  chan t("t/x", 5, kU4, 100, kUpdate);
+  chan t("t/x", 5, chan::u4, 100, chan::updating);
   t.length = 50;
   t.pos = 120;
   t.status = 14;
@@ -314,11 +306,11 @@ TEST_F(ChanTest, TemplateChannelCopiesTheDescriptionButNoSamples) {
   t.unit = "nT";
   t.comment = "c";
 
-  chan c("d/y", t, kCreate, -1);
+  chan c("d/y", t, chan::creating, -1);
   EXPECT_EQ(c.file, "d/y.5");
   EXPECT_EQ(c.channel, 5);
-  EXPECT_EQ(c.code, kU4);
-  EXPECT_EQ(c.mode, kCreate);
+  EXPECT_EQ(c.code, chan::u4);
+  EXPECT_EQ(c.mode, chan::creating);
   EXPECT_EQ(c.offset, 0);
   EXPECT_EQ(c.length, 0);
   EXPECT_EQ(c.pos, 0);
@@ -341,17 +333,17 @@ TEST_F(ChanTest, TemplateChannelNumberFromArgumentUnlessNegative) {
     const char* file;
   };
   const Case cases[] = {{-1, 5, "d/y.5"}, {-7, 5, "d/y.5"}, {0, 0, "d/y.0"}, {9, 9, "d/y.9"}};
-  chan t("t/x", 5, kF4, 0, kCreate);
+  chan t("t/x", 5, chan::f4, 0, chan::creating);
   for (const Case& k : cases) {
-    chan c("d/y", t, kRead, k.channel);
+    chan c("d/y", t, chan::reading, k.channel);
     EXPECT_EQ(c.Channel(), k.expected) << k.channel;
     EXPECT_EQ(c.file, k.file) << k.channel;
-    EXPECT_EQ(c.mode, kRead) << k.channel;
+    EXPECT_EQ(c.mode, chan::reading) << k.channel;
   }
 }
 
 TEST_F(ChanTest, InitResetsAllButModeAndStream) {
-  auto c = New(3, kF4, 10, kCreate);
+  auto c = New(3, chan::f4, 10, chan::creating);
   const double v = 1.0;
   ASSERT_EQ(c->write(1, &v), 0);
   c->scale = 2.0;
@@ -368,20 +360,20 @@ TEST_F(ChanTest, InitResetsAllButModeAndStream) {
   EXPECT_EQ(c->offset, 0);
   EXPECT_EQ(c->channel, -1);
   EXPECT_EQ(c->Status(), 15);
-  EXPECT_EQ(c->mode, kCreate);
+  EXPECT_EQ(c->mode, chan::creating);
   EXPECT_TRUE(c->stream.is_open());
   ExpectDefaultDescription(*c, "after init()");
 }
 
 TEST_F(ChanTest, NameAndUnitChainOnTheSameChannel) {
-  chan c("d/x", 1, kF4, 0, kCreate);
+  chan c("d/x", 1, chan::f4, 0, chan::creating);
   EXPECT_EQ(c.Name("F")->Unit("nT"), &c);
   EXPECT_EQ(c.name, "F");
   EXPECT_EQ(c.unit, "nT");
 }
 
 TEST_F(ChanTest, LengthIsOnePastTheLastSampleIndex) {
-  chan c("d/x", 1, kF4, 100, kCreate);
+  chan c("d/x", 1, chan::f4, 100, chan::creating);
   c.length = 50;
   EXPECT_EQ(c.Length(), 150);
 }
@@ -397,47 +389,53 @@ TEST_F(ChanTest, WriteStoresEveryCodeLittleEndian) {
     Bytes bytes;
   };
   const Case cases[] = {
-      {"u2 0", kU2, 1, 1, 0, 0.0, {0xFF, 0x7F}},
-      {"u2 1", kU2, 1, 1, 0, 1.0, {0x00, 0x80}},
-      {"u2 -0.5", kU2, 1, 1, 0, -0.5, {0xFF, 0x7F}},
-      {"u2 0.5", kU2, 1, 1, 0, 0.5, {0x00, 0x80}},
-      {"u2 32767.4", kU2, 1, 1, 0, 32767.4, {0xFE, 0xFF}},
-      {"u2 -32767.5", kU2, 1, 1, 0, -32767.5, {0x00, 0x00}},
-      {"u2 32767.5", kU2, 1, 1, 0, 32767.5, {0xFF, 0xFF}},
-      {"u2 -32768", kU2, 1, 1, 0, -32768.0, {0xFF, 0xFF}},
-      {"u2 undef", kU2, 1, 1, 0, kUndef, {0xFF, 0xFF}},
-      {"u2 NaN", kU2, 1, 1, 0, kNaN, {0xFF, 0xFF}},
-      {"u2 -inf", kU2, 1, 1, 0, -kInf, {0xFF, 0xFF}},
-      {"u2 base 48000 scale 0.5: 48010.2", kU2, 0.5, 1, 48000, 48010.2, {0x13, 0x80}},
-      {"u2 scale 0.5 sensitivity 2: 3", kU2, 0.5, 2, 0, 3.0, {0x02, 0x80}},
-      {"u2 scale -1: 1", kU2, -1, 1, 0, 1.0, {0xFE, 0x7F}},
-      {"u3 0", kU3, 1, 1, 0, 0.0, {0xFF, 0xFF, 0x7F}},
-      {"u3 1", kU3, 1, 1, 0, 1.0, {0x00, 0x00, 0x80}},
-      {"u3 -8388607.5", kU3, 1, 1, 0, -8388607.5, {0x00, 0x00, 0x00}},
-      {"u3 8388607.4", kU3, 1, 1, 0, 8388607.4, {0xFE, 0xFF, 0xFF}},
-      {"u3 8388607.5", kU3, 1, 1, 0, 8388607.5, {0xFF, 0xFF, 0xFF}},
-      {"u3 undef", kU3, 1, 1, 0, kUndef, {0xFF, 0xFF, 0xFF}},
-      {"u2 0x1234 - rBase", kU2, 1, 1, 0, 0x1234 - 32767.0, {0x34, 0x12}},
-      {"u3 0x123456 - rBase", kU3, 1, 1, 0, 0x123456 - 8388607.0, {0x56, 0x34, 0x12}},
-      {"u4 0x12345678 - rBase", kU4, 1, 1, 0, 0x12345678 - 2147483647.0, {0x78, 0x56, 0x34, 0x12}},
-      {"u4 0", kU4, 1, 1, 0, 0.0, {0xFF, 0xFF, 0xFF, 0x7F}},
-      {"u4 -1", kU4, 1, 1, 0, -1.0, {0xFE, 0xFF, 0xFF, 0x7F}},
-      {"u4 2147483647.4", kU4, 1, 1, 0, 2147483647.4, {0xFE, 0xFF, 0xFF, 0xFF}},
-      {"u4 2147483647.5", kU4, 1, 1, 0, 2147483647.5, {0xFF, 0xFF, 0xFF, 0xFF}},
-      {"u4 -2147483647.5", kU4, 1, 1, 0, -2147483647.5, {0x00, 0x00, 0x00, 0x00}},
-      {"u4 undef", kU4, 1, 1, 0, kUndef, {0xFF, 0xFF, 0xFF, 0xFF}},
-      {"u4 sensitivity 0.25 base -10: 0", kU4, 1, 0.25, -10, 0.0, {0x27, 0x00, 0x00, 0x80}},
-      {"f4 1.5", kF4, 1, 1, 0, 1.5, {0x00, 0x00, 0xC0, 0x3F}},
-      {"f4 undef", kF4, 1, 1, 0, kUndef, {0x99, 0x76, 0x16, 0x7F}},
-      {"f4 NaN", kF4, 1, 1, 0, kNaN, {0x99, 0x76, 0x16, 0x7F}},
-      {"f4 +inf", kF4, 1, 1, 0, kInf, {0x99, 0x76, 0x16, 0x7F}},
-      {"f4 1e38", kF4, 1, 1, 0, 1e38, {0x99, 0x76, 0x16, 0x7F}},
-      {"f4 widened maxValid", kF4, 1, 1, 0, 9.999999680285692e37, {0x99, 0x76, 0x96, 0x7E}},
-      {"f4 -1e39", kF4, 1, 1, 0, -1e39, {0x00, 0x00, 0x80, 0xFF}},
-      {"f4 -0.0", kF4, 1, 1, 0, -0.0, {0x00, 0x00, 0x00, 0x00}},
-      {"f4 scale 2: 1000", kF4, 2, 1, 0, 1000.0, {0x00, 0x00, 0xFA, 0x43}},
-      {"f4 sensitivity 0.5 base 100: 101", kF4, 1, 0.5, 100, 101.0, {0x00, 0x00, 0x00, 0x40}},
-      {"f4 scale 1e-30: 1e9 beyond maxValid", kF4, 1e-30, 1, 0, 1e9, {0x99, 0x76, 0x16, 0x7F}},
+      {"u2 0", chan::u2, 1, 1, 0, 0.0, {0xFF, 0x7F}},
+      {"u2 1", chan::u2, 1, 1, 0, 1.0, {0x00, 0x80}},
+      {"u2 -0.5", chan::u2, 1, 1, 0, -0.5, {0xFF, 0x7F}},
+      {"u2 0.5", chan::u2, 1, 1, 0, 0.5, {0x00, 0x80}},
+      {"u2 32767.4", chan::u2, 1, 1, 0, 32767.4, {0xFE, 0xFF}},
+      {"u2 -32767.5", chan::u2, 1, 1, 0, -32767.5, {0x00, 0x00}},
+      {"u2 32767.5", chan::u2, 1, 1, 0, 32767.5, {0xFF, 0xFF}},
+      {"u2 -32768", chan::u2, 1, 1, 0, -32768.0, {0xFF, 0xFF}},
+      {"u2 undef", chan::u2, 1, 1, 0, kUndef, {0xFF, 0xFF}},
+      {"u2 NaN", chan::u2, 1, 1, 0, kNaN, {0xFF, 0xFF}},
+      {"u2 -inf", chan::u2, 1, 1, 0, -kInf, {0xFF, 0xFF}},
+      {"u2 base 48000 scale 0.5: 48010.2", chan::u2, 0.5, 1, 48000, 48010.2, {0x13, 0x80}},
+      {"u2 scale 0.5 sensitivity 2: 3", chan::u2, 0.5, 2, 0, 3.0, {0x02, 0x80}},
+      {"u2 scale -1: 1", chan::u2, -1, 1, 0, 1.0, {0xFE, 0x7F}},
+      {"u3 0", chan::u3, 1, 1, 0, 0.0, {0xFF, 0xFF, 0x7F}},
+      {"u3 1", chan::u3, 1, 1, 0, 1.0, {0x00, 0x00, 0x80}},
+      {"u3 -8388607.5", chan::u3, 1, 1, 0, -8388607.5, {0x00, 0x00, 0x00}},
+      {"u3 8388607.4", chan::u3, 1, 1, 0, 8388607.4, {0xFE, 0xFF, 0xFF}},
+      {"u3 8388607.5", chan::u3, 1, 1, 0, 8388607.5, {0xFF, 0xFF, 0xFF}},
+      {"u3 undef", chan::u3, 1, 1, 0, kUndef, {0xFF, 0xFF, 0xFF}},
+      {"u2 0x1234 - rBase", chan::u2, 1, 1, 0, 0x1234 - 32767.0, {0x34, 0x12}},
+      {"u3 0x123456 - rBase", chan::u3, 1, 1, 0, 0x123456 - 8388607.0, {0x56, 0x34, 0x12}},
+      {"u4 0x12345678 - rBase",
+       chan::u4,
+       1,
+       1,
+       0,
+       0x12345678 - 2147483647.0,
+       {0x78, 0x56, 0x34, 0x12}},
+      {"u4 0", chan::u4, 1, 1, 0, 0.0, {0xFF, 0xFF, 0xFF, 0x7F}},
+      {"u4 -1", chan::u4, 1, 1, 0, -1.0, {0xFE, 0xFF, 0xFF, 0x7F}},
+      {"u4 2147483647.4", chan::u4, 1, 1, 0, 2147483647.4, {0xFE, 0xFF, 0xFF, 0xFF}},
+      {"u4 2147483647.5", chan::u4, 1, 1, 0, 2147483647.5, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {"u4 -2147483647.5", chan::u4, 1, 1, 0, -2147483647.5, {0x00, 0x00, 0x00, 0x00}},
+      {"u4 undef", chan::u4, 1, 1, 0, kUndef, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {"u4 sensitivity 0.25 base -10: 0", chan::u4, 1, 0.25, -10, 0.0, {0x27, 0x00, 0x00, 0x80}},
+      {"f4 1.5", chan::f4, 1, 1, 0, 1.5, {0x00, 0x00, 0xC0, 0x3F}},
+      {"f4 undef", chan::f4, 1, 1, 0, kUndef, {0x99, 0x76, 0x16, 0x7F}},
+      {"f4 NaN", chan::f4, 1, 1, 0, kNaN, {0x99, 0x76, 0x16, 0x7F}},
+      {"f4 +inf", chan::f4, 1, 1, 0, kInf, {0x99, 0x76, 0x16, 0x7F}},
+      {"f4 1e38", chan::f4, 1, 1, 0, 1e38, {0x99, 0x76, 0x16, 0x7F}},
+      {"f4 widened maxValid", chan::f4, 1, 1, 0, 9.999999680285692e37, {0x99, 0x76, 0x96, 0x7E}},
+      {"f4 -1e39", chan::f4, 1, 1, 0, -1e39, {0x00, 0x00, 0x80, 0xFF}},
+      {"f4 -0.0", chan::f4, 1, 1, 0, -0.0, {0x00, 0x00, 0x00, 0x00}},
+      {"f4 scale 2: 1000", chan::f4, 2, 1, 0, 1000.0, {0x00, 0x00, 0xFA, 0x43}},
+      {"f4 sensitivity 0.5 base 100: 101", chan::f4, 1, 0.5, 100, 101.0, {0x00, 0x00, 0x00, 0x40}},
+      {"f4 scale 1e-30: 1e9 beyond maxValid", chan::f4, 1e-30, 1, 0, 1e9, {0x99, 0x76, 0x16, 0x7F}},
   };
   int channel = 0;
   for (const Case& k : cases) {
@@ -458,7 +456,7 @@ TEST_F(ChanTest, WriteAppendsRunsInOrderAfterTheLastSample) {
   const double first[] = {0.0, 1.0};
   const double second[] = {-1.0, kUndef, 2.0};
   {
-    auto c = New(1, kU2, 40);
+    auto c = New(1, chan::u2, 40);
     EXPECT_EQ(c->write(2, first), 0);
     EXPECT_EQ(c->write(3, second), 0);
     EXPECT_EQ(c->length, 5);
@@ -474,7 +472,7 @@ TEST_F(ChanTest, WriteAppendsRunsInOrderAfterTheLastSample) {
 TEST_F(ChanTest, OpenTwiceFailsWith10AndRefusesFurtherWrites) {
   const double v = 1.0;
   {
-    auto c = New(1, kF4);
+    auto c = New(1, chan::f4);
     EXPECT_EQ(c->open(), 0);
     EXPECT_TRUE(Exists(DataFile(1)));
     EXPECT_EQ(c->open(), 10);
@@ -487,14 +485,14 @@ TEST_F(ChanTest, OpenTwiceFailsWith10AndRefusesFurtherWrites) {
 }
 
 TEST_F(ChanTest, OpenAfterInitFailsWith10) {
-  auto c = New(1, kF4);
+  auto c = New(1, chan::f4);
   c->init();
   EXPECT_EQ(c->open(), 10);
   EXPECT_FALSE(c->stream.is_open());
 }
 
 TEST_F(ChanTest, OpenStartsPosAtZero) {
-  auto c = New(1, kF4, 30);
+  auto c = New(1, chan::f4, 30);
   c->pos = 17;
   EXPECT_EQ(c->open(), 0);
   EXPECT_EQ(c->pos, 0);
@@ -502,9 +500,9 @@ TEST_F(ChanTest, OpenStartsPosAtZero) {
 
 TEST_F(ChanTest, Mode1WithoutFileCreatesItAndBecomesMode2) {
   {
-    auto c = New(1, kF4, 0, kUpdate);
+    auto c = New(1, chan::f4, 0, chan::updating);
     EXPECT_EQ(c->open(), 0);
-    EXPECT_EQ(c->mode, kCreate);
+    EXPECT_EQ(c->mode, chan::creating);
   }
   EXPECT_TRUE(Exists(DataFile(1)));
   EXPECT_EQ(ReadBytes(DataFile(1)).size(), 0u);
@@ -514,9 +512,9 @@ TEST_F(ChanTest, Mode1KeepsTheContentsBehindWhatIsWritten) {
   WriteBytes(DataFile(1), {1, 2, 3, 4, 5, 6, 7, 8});
   const double v = 1.5;
   {
-    auto c = New(1, kF4, 0, kUpdate);
+    auto c = New(1, chan::f4, 0, chan::updating);
     EXPECT_EQ(c->write(1, &v), 0);
-    EXPECT_EQ(c->mode, kUpdate);
+    EXPECT_EQ(c->mode, chan::updating);
   }
   EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex({0x00, 0x00, 0xC0, 0x3F, 5, 6, 7, 8}));
 }
@@ -525,7 +523,7 @@ TEST_F(ChanTest, Mode2EmptiesAnExistingFile) {
   WriteBytes(DataFile(1), {1, 2, 3, 4, 5, 6, 7, 8});
   const double v = 1.5;
   {
-    auto c = New(1, kF4, 0, kCreate);
+    auto c = New(1, chan::f4, 0, chan::creating);
     EXPECT_EQ(c->write(1, &v), 0);
   }
   EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex({0x00, 0x00, 0xC0, 0x3F}));
@@ -538,17 +536,18 @@ TEST_F(ChanTest, FileThatCannotBeOpenedFailsWith9) {
     int mode;
     int modeAfter;
   };
-  for (const Case& k : {Case{kRead, kRead}, Case{kUpdate, kCreate}, Case{kCreate, kCreate}}) {
-    chan c(missing, 1, kF4, 0, k.mode);
+  for (const Case& k : {Case{chan::reading, chan::reading}, Case{chan::updating, chan::creating},
+                        Case{chan::creating, chan::creating}}) {
+    chan c(missing, 1, chan::f4, 0, k.mode);
     EXPECT_EQ(c.write(1, &v), 9) << "mode " << k.mode;
     EXPECT_EQ(c.length, 0) << "mode " << k.mode;
     EXPECT_EQ(c.mode, k.modeAfter) << "mode " << k.mode;
     EXPECT_EQ(c.rewrite(1, &v, 0), 9) << "mode " << k.mode;
   }
-  chan r(missing, 2, kF4, 0, kCreate);
+  chan r(missing, 2, chan::f4, 0, chan::creating);
   EXPECT_EQ(r.rewrite(1, &v, 3), 9);
   for (const int mode : {-1, 3}) {
-    auto c = New(3, kF4, 0, mode);
+    auto c = New(3, chan::f4, 0, mode);
     EXPECT_EQ(c->write(1, &v), 9) << "mode " << mode;
   }
 }
@@ -557,7 +556,7 @@ TEST_F(ChanTest, FileThatCannotBeOpenedFailsWith9) {
 
 TEST_F(ChanTest, WriteOfNoValuesOpensNothing) {
   const double v = 1.0;
-  auto c = New(1, kF4);
+  auto c = New(1, chan::f4);
   EXPECT_EQ(c->write(0, &v), -8);
   EXPECT_EQ(c->write(-3, &v), -8);
   EXPECT_EQ(c->rewrite(0, &v, 5), -8);
@@ -574,7 +573,7 @@ TEST_F(ChanTest, WriteOfNoValuesOpensNothing) {
 TEST_F(ChanTest, ChannelWithoutSampleCodeFailsWith11AfterCreatingAnEmptyFile) {
   const double v = 1.0;
   int channel = 0;
-  for (int code : {kTxt, -1, 5}) {
+  for (int code : {chan::txt, -1, 5}) {
     ++channel;
     {
       auto c = New(channel, code);
@@ -586,7 +585,7 @@ TEST_F(ChanTest, ChannelWithoutSampleCodeFailsWith11AfterCreatingAnEmptyFile) {
     EXPECT_TRUE(Exists(DataFile(channel))) << "code " << code;
     EXPECT_EQ(ReadBytes(DataFile(channel)).size(), 0u) << "code " << code;
   }
-  auto r = New(10, kTxt);
+  auto r = New(10, chan::txt);
   EXPECT_EQ(r->rewrite(1, &v, 4), 11);
 }
 
@@ -596,11 +595,11 @@ TEST_F(ChanTest, ReadOnlyChannelFailsWith14AndKeepsItsFile) {
   WriteBytes(DataFile(2), kept);
   const double v = 1.5;
   {
-    auto w = New(1, kF4, 0, kRead);
+    auto w = New(1, chan::f4, 0, chan::reading);
     EXPECT_EQ(w->write(1, &v), 14);
     EXPECT_EQ(w->length, 0);
     EXPECT_EQ(w->write(1, &v), 14);
-    auto r = New(2, kF4, 0, kRead);
+    auto r = New(2, chan::f4, 0, chan::reading);
     EXPECT_EQ(r->rewrite(1, &v, 0), 14);
     EXPECT_EQ(r->rewrite(1, &v, 0), 14);
   }
@@ -613,7 +612,7 @@ TEST_F(ChanTest, WriteAtOrPastTwoGigabytesFailsWith14) {
     int code;
     int length;  // samples before the write: byte position 2^31 or more
   };
-  const Case cases[] = {{kU2, 1 << 30}, {kU3, 715827883}, {kF4, 1 << 29}};
+  const Case cases[] = {{chan::u2, 1 << 30}, {chan::u3, 715827883}, {chan::f4, 1 << 29}};
   const double v = 1.0;
   int channel = 0;
   for (const Case& k : cases) {
@@ -639,19 +638,20 @@ TEST_F(ChanTest, SampleIndexAboveIntMaxFailsWith14AfterOpeningAndTheCode) {
     int code;
     int status;
   };
-  const Case cases[] = {{Base(), kF4, 14}, {Base(), kTxt, 11}, {dir_("no/such/dir/d"), kF4, 9}};
+  const Case cases[] = {
+      {Base(), chan::f4, 14}, {Base(), chan::txt, 11}, {dir_("no/such/dir/d"), chan::f4, 9}};
   int channel = 0;
   for (const Case& k : cases) {
-    chan c(k.path, ++channel, k.code, INT_MAX - 1, kCreate);
+    chan c(k.path, ++channel, k.code, INT_MAX - 1, chan::creating);
     EXPECT_EQ(c.write(2, v), k.status) << k.code << " " << k.path;
     EXPECT_EQ(c.length, 0) << k.code << " " << k.path;
   }
-  auto last = New(++channel, kF4, INT_MAX - 1);
+  auto last = New(++channel, chan::f4, INT_MAX - 1);
   EXPECT_EQ(last->write(1, v), 0);
   EXPECT_EQ(last->Length(), INT_MAX);
   EXPECT_EQ(last->write(1, v), 14);
   EXPECT_EQ(last->length, 1);
-  auto refused = New(++channel, kF4);
+  auto refused = New(++channel, chan::f4);
   EXPECT_EQ(refused->rewrite(2, v, INT_MAX), 14);
   EXPECT_FALSE(std::filesystem::exists(DataFile(channel)));
 }
@@ -660,7 +660,7 @@ TEST_F(ChanTest, FailedRewriteMovesPosButNotTheEnd) {
   const Bytes kept = {1, 2, 3, 4};
   WriteBytes(DataFile(1), kept);
   const double v[2] = {1.0, 2.0};
-  auto c = New(1, kF4, 0, kRead);
+  auto c = New(1, chan::f4, 0, chan::reading);
   EXPECT_EQ(c->rewrite(2, v, 3), 14);
   EXPECT_EQ(c->pos, 5);
   EXPECT_EQ(c->length, 0);
@@ -673,16 +673,16 @@ TEST_F(ChanTest, RewriteFillsGapWithUndefinedSamples) {
   const double ten = 2.0;
   const double five = 1.5;
   {
-    auto c = New(1, kF4);
+    auto c = New(1, chan::f4);
     EXPECT_EQ(c->rewrite(1, &ten, 10), 0);
     EXPECT_EQ(c->length, 11);
     EXPECT_EQ(c->rewrite(1, &five, 5), 0);
     EXPECT_EQ(c->length, 11);
     EXPECT_EQ(c->pos, 6);
   }
-  const Bytes undef4 = Repeat(kSentinel[kF4], 5);
+  const Bytes undef4 = Repeat(kSentinel[chan::f4], 5);
   EXPECT_EQ(Hex(ReadBytes(DataFile(1))),
-            Hex(undef4 + Bytes{0x00, 0x00, 0xC0, 0x3F} + Repeat(kSentinel[kF4], 4) +
+            Hex(undef4 + Bytes{0x00, 0x00, 0xC0, 0x3F} + Repeat(kSentinel[chan::f4], 4) +
                 Bytes{0x00, 0x00, 0x00, 0x40}));
 }
 
@@ -692,10 +692,10 @@ TEST_F(ChanTest, RewriteFillsGapWithTheSentinelOfEveryCode) {
     Bytes zero, one;
   };
   const Case cases[] = {
-      {kU2, {0xFF, 0x7F}, {0x00, 0x80}},
-      {kU3, {0xFF, 0xFF, 0x7F}, {0x00, 0x00, 0x80}},
-      {kU4, {0xFF, 0xFF, 0xFF, 0x7F}, {0x00, 0x00, 0x00, 0x80}},
-      {kF4, {0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x80, 0x3F}},
+      {chan::u2, {0xFF, 0x7F}, {0x00, 0x80}},
+      {chan::u3, {0xFF, 0xFF, 0x7F}, {0x00, 0x00, 0x80}},
+      {chan::u4, {0xFF, 0xFF, 0xFF, 0x7F}, {0x00, 0x00, 0x00, 0x80}},
+      {chan::f4, {0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x80, 0x3F}},
   };
   const double values[] = {0.0, 1.0};
   for (const Case& k : cases) {
@@ -715,7 +715,7 @@ TEST_F(ChanTest, RewriteFillsGapWithTheSentinelOfEveryCode) {
 TEST_F(ChanTest, RewriteDropsValuesBeforeOffsetWith13) {
   const double values[] = {1.0, 2.0, 3.0};
   {
-    auto c = New(1, kF4);
+    auto c = New(1, chan::f4);
     EXPECT_EQ(c->rewrite(3, values, -2), -13);
     EXPECT_EQ(c->Status(), -13);
     EXPECT_EQ(c->length, 1);
@@ -727,11 +727,11 @@ TEST_F(ChanTest, RewriteDropsValuesBeforeOffsetWith13) {
 
 TEST_F(ChanTest, RewriteWhollyBeforeOffsetStoresNothing) {
   const double values[] = {1.0, 2.0};
-  auto fresh = New(1, kF4, 10);
+  auto fresh = New(1, chan::f4, 10);
   EXPECT_EQ(fresh->rewrite(2, values, 3), -8);  // nothing to store: not even opened
   EXPECT_FALSE(Exists(DataFile(1)));
 
-  auto open = New(2, kF4, 10);
+  auto open = New(2, chan::f4, 10);
   ASSERT_EQ(open->write(1, values), 0);
   EXPECT_EQ(open->rewrite(2, values, 8), -13);
   EXPECT_EQ(open->length, 1);
@@ -743,7 +743,7 @@ TEST_F(ChanTest, RewriteOverlappingTheEndExtendsLengthOnlyPastIt) {
   const double a[] = {1.0, 2.0, 3.0};
   const double b[] = {4.0, 5.0, 6.0};
   {
-    auto c = New(1, kU2, 20);
+    auto c = New(1, chan::u2, 20);
     ASSERT_EQ(c->write(3, a), 0);
     EXPECT_EQ(c->rewrite(1, b, 20), 0);
     EXPECT_EQ(c->length, 3);
@@ -763,13 +763,13 @@ TEST_F(ChanTest, ErraseRestartsTheFileAtTheNewOffset) {
   WriteBytes(DataFile(1), Repeat({1, 2, 3, 4}, 10));
   const double values[] = {1.5, 1.5, 1.5, 1.5, 1.5};
   {
-    auto c = New(1, kF4, 0, kUpdate);
+    auto c = New(1, chan::f4, 0, chan::updating);
     ASSERT_EQ(c->rewrite(1, values, 3), 0);
     EXPECT_EQ(c->errase(100), 0);
     EXPECT_EQ(c->offset, 100);
     EXPECT_EQ(c->length, 0);
     EXPECT_EQ(c->pos, 0);
-    EXPECT_EQ(c->mode, kCreate);
+    EXPECT_EQ(c->mode, chan::creating);
     EXPECT_EQ(c->write(5, values), 0);
     EXPECT_EQ(c->Length(), 105);
   }
@@ -779,7 +779,7 @@ TEST_F(ChanTest, ErraseRestartsTheFileAtTheNewOffset) {
 TEST_F(ChanTest, ErraseOnAnUnopenedChannelCreatesAnEmptyFile) {
   WriteBytes(DataFile(1), {1, 2, 3, 4});
   {
-    auto c = New(1, kTxt, 0, kUpdate);
+    auto c = New(1, chan::txt, 0, chan::updating);
     EXPECT_EQ(c->errase(-5), 0);
     EXPECT_EQ(c->offset, -5);
   }
@@ -790,7 +790,7 @@ TEST_F(ChanTest, ErraseOnReadOnlyChannelIs25AndChangesNothingElse) {
   const Bytes kept = {0x00, 0x00, 0xC0, 0x3F};
   WriteBytes(DataFile(1), kept);
   {
-    auto c = New(1, kF4, 7, kRead);
+    auto c = New(1, chan::f4, 7, chan::reading);
     c->length = 1;
     c->pos = 3;
     EXPECT_EQ(c->errase(100), 25);
@@ -798,7 +798,7 @@ TEST_F(ChanTest, ErraseOnReadOnlyChannelIs25AndChangesNothingElse) {
     EXPECT_EQ(c->offset, 7);
     EXPECT_EQ(c->length, 1);
     EXPECT_EQ(c->pos, 3);
-    EXPECT_EQ(c->mode, kRead);
+    EXPECT_EQ(c->mode, chan::reading);
     EXPECT_FALSE(c->stream.is_open());
   }
   EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex(kept));
@@ -807,7 +807,7 @@ TEST_F(ChanTest, ErraseOnReadOnlyChannelIs25AndChangesNothingElse) {
 TEST_F(ChanTest, ErraseBringsAFailedChannelBack) {
   const double v = 1.5;
   {
-    auto c = New(1, kF4);
+    auto c = New(1, chan::f4);
     ASSERT_EQ(c->write(1, &v), 0);
     ASSERT_EQ(c->open(), 10);
     EXPECT_EQ(c->write(1, &v), 10);
@@ -817,7 +817,7 @@ TEST_F(ChanTest, ErraseBringsAFailedChannelBack) {
   }
   EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex({0x00, 0x00, 0xC0, 0x3F}));
 
-  chan missing(dir_("no/such/dir/d"), 1, kF4, 0, kCreate);
+  chan missing(dir_("no/such/dir/d"), 1, chan::f4, 0, chan::creating);
   EXPECT_EQ(missing.errase(0), 9);
   EXPECT_EQ(missing.write(1, &v), 9);
 }
@@ -827,7 +827,7 @@ TEST_F(ChanTest, ErraseBringsAFailedChannelBack) {
 TEST_F(ChanTest, WriStepsWriteAtPosWithoutMovingIt) {
   const double values[] = {1.0, 2.0};
   {
-    auto c = New(1, kU2, 10);
+    auto c = New(1, chan::u2, 10);
     ASSERT_EQ(c->open(), 0);
     c->pos = 11;
     EXPECT_EQ(c->wri(2), 0);
@@ -842,7 +842,7 @@ TEST_F(ChanTest, WriStepsWriteAtPosWithoutMovingIt) {
   EXPECT_EQ(Hex(ReadBytes(DataFile(1))),
             Hex({0x00, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x80, 0x01, 0x80}));
 
-  auto t = New(2, kTxt);
+  auto t = New(2, chan::txt);
   ASSERT_EQ(t->open(), 0);
   EXPECT_EQ(t->wri(1), 11);
 }
@@ -909,7 +909,7 @@ class RewriteRunTest : public ChanTest {
     std::mt19937 rng(7);
     const std::vector<double> v = Values(kSamples, rng);
     const std::vector<double> grid(kSamples, kUndef);
-    for (int code = kU2; code <= kF4; ++code) {
+    for (int code = chan::u2; code <= chan::f4; ++code) {
       Model m{0, {}};
       {
         auto c = New(1, code);
@@ -942,7 +942,7 @@ TEST_F(RewriteRunTest, OneSampleRewritesInRandomOrderMatchOneWrite) {
 TEST_F(RewriteRunTest, RewritesInIndexOrderWithGapsMatchOneWrite) {
   std::mt19937 rng(3);
   const std::vector<double> v = Values(kSamples, rng);
-  for (int code = kU2; code <= kF4; ++code) {
+  for (int code = chan::u2; code <= chan::f4; ++code) {
     Model m{25, {}};
     {
       auto c = New(1, code, m.offset);
@@ -960,7 +960,7 @@ TEST_F(RewriteRunTest, RewritesInIndexOrderWithGapsMatchOneWrite) {
 TEST_F(RewriteRunTest, MixedWritesAndRewritesMatchOneWrite) {
   std::mt19937 rng(5);
   const std::vector<double> v = Values(kSamples, rng);
-  for (int code = kU2; code <= kF4; ++code) {
+  for (int code = chan::u2; code <= chan::f4; ++code) {
     Model m{50, {}};
     {
       auto c = New(1, code, m.offset);

@@ -36,8 +36,8 @@ void storeTemplate(const Scratch& s, const std::string& name) {
   wex w;
   w.create(s(name));
   w.Site("Tsite")->Comment("Tcomment")->Length(50)->Sampling(DT::time(2000000));
-  w.add(1, 3, 0)->Name("F")->Unit("nT");
-  chan* b = w.add(2, 0, 4)->Name("B")->Unit("uT");
+  w.add(1, chan::f4, 0)->Name("F")->Unit("nT");
+  chan* b = w.add(2, chan::u2, 4)->Name("B")->Unit("uT");
   b->scale = 0.5;
   b->base = 48000;
   const double v[3] = {1, 2, 3};
@@ -53,7 +53,7 @@ TEST(DatasetLifecycle, FreshObjectIsClosedAndWritesNothing) {
     EXPECT_EQ(w.Channels(), 0);
     EXPECT_TRUE(w.close(0));
     EXPECT_EQ(w.Status(), 1);
-    EXPECT_EQ(w.add(1, 3, 0), nullptr);
+    EXPECT_EQ(w.add(1, chan::f4, 0), nullptr);
     EXPECT_EQ(w.write(1, 0, nullptr), 1);
   }
   {
@@ -72,7 +72,7 @@ TEST(DatasetLifecycle, CreateThenDestroyWritesTheDefaults) {
     w.Site("too early");
     EXPECT_TRUE(w.create(s("x")));
     EXPECT_EQ(w.Status(), 0);
-    EXPECT_EQ(w.mode, 2);
+    EXPECT_EQ(w.mode, chan::creating);
     EXPECT_EQ(w.path, s("x"));
     EXPECT_TRUE(s.empty());
   }
@@ -93,7 +93,7 @@ TEST(DatasetLifecycle, InitResetsOnlyTheInfoFields) {
   EXPECT_EQ(r.site, "");
   EXPECT_EQ(r.comment, "");
   EXPECT_EQ(r.path, s("t"));
-  EXPECT_EQ(r.mode, 0);
+  EXPECT_EQ(r.mode, chan::reading);
   EXPECT_EQ(r.Channels(), 2);
   const std::string before = s.get("t.wex");
   r.close();
@@ -117,7 +117,7 @@ TEST(DatasetLifecycle, InfoLengthIsTheFieldNotTheChannels) {
   {
     wex w;
     w.create(s("x"));
-    w.add(1, 3, 0);
+    w.add(1, chan::f4, 0);
     const double v[5] = {1, 2, 3, 4, 5};
     ASSERT_EQ(w.write(1, 5, v), 0);
     EXPECT_EQ(w.length, 0);
@@ -133,7 +133,7 @@ TEST(DatasetLifecycle, CreateWritesTheDatasetItReplaces) {
   Scratch s;
   wex w;
   w.create(s("a"));
-  w.add(1, 3, 0);
+  w.add(1, chan::f4, 0);
   ASSERT_TRUE(w.create(s("b")));
   EXPECT_EQ(w.Channels(), 0);
   iwex a(s("a"));
@@ -146,11 +146,11 @@ TEST(DatasetChannels, DuplicateAddWarnsAndTheNextWriteClearsIt) {
   Scratch s;
   wex w;
   w.create(s("x"));
-  chan* first = w.add(1, 3, 0);
+  chan* first = w.add(1, chan::f4, 0);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->file, s("x.1"));
-  EXPECT_EQ(first->mode, 2);
-  EXPECT_EQ(w.add(1, 0, 5), nullptr);
+  EXPECT_EQ(first->mode, chan::creating);
+  EXPECT_EQ(w.add(1, chan::u2, 5), nullptr);
   EXPECT_EQ(w.Status(), -23);
   EXPECT_EQ(w.Channels(), 1);
   EXPECT_EQ(w.add(first, -1), nullptr);
@@ -164,7 +164,7 @@ TEST(DatasetChannels, AddAfterAChannelOfAnyDataset) {
   Scratch s;
   wex other;
   other.create(s("o"));
-  chan* src = other.add(7, 1, 30)->Name("Z")->Unit("nT");
+  chan* src = other.add(7, chan::u3, 30)->Name("Z")->Unit("nT");
   src->scale = 3;
   wex w;
   w.create(s("x"));
@@ -172,7 +172,7 @@ TEST(DatasetChannels, AddAfterAChannelOfAnyDataset) {
   ASSERT_NE(same, nullptr);
   EXPECT_EQ(same->channel, 7);
   EXPECT_EQ(same->name, "Z");
-  EXPECT_EQ(same->code, 1);
+  EXPECT_EQ(same->code, chan::u3);
   EXPECT_EQ(same->scale, 3.0);
   EXPECT_EQ(same->offset, 0);
   EXPECT_EQ(same->file, s("x.7"));
@@ -193,12 +193,12 @@ TEST(DatasetChannels, WriteToAnUnknownChannelStopsEverything) {
   {
     wex w;
     w.create(s("x"));
-    w.add(1, 3, 0);
+    w.add(1, chan::f4, 0);
     const double v[3] = {1, 2, 3};
     ASSERT_EQ(w.write(1, 3, v), 0);
     EXPECT_EQ(w.write(9, 3, v), 2);
     EXPECT_EQ(w.Status(), 2);
-    EXPECT_EQ(w.add(2, 3, 0), nullptr);
+    EXPECT_EQ(w.add(2, chan::f4, 0), nullptr);
     EXPECT_EQ(w.Channels(), 1);
     EXPECT_FALSE(w.remove(1));
     EXPECT_EQ(w.Channels(), 1);
@@ -216,12 +216,12 @@ TEST(DatasetChannels, DatasetAdoptsTheChannelStatus) {
   Scratch s;
   wex w;
   w.create(s("x"));
-  w.add(1, 3, 0);
-  w.add(2, 4, 0);
+  w.add(1, chan::f4, 0);
+  w.add(2, chan::txt, 0);
   EXPECT_EQ(w.write(1, 0, nullptr), -8);
   EXPECT_EQ(w.Status(), -8);
   EXPECT_FALSE(s.exists("x.1"));
-  EXPECT_NE(w.add(3, 3, 0), nullptr);
+  EXPECT_NE(w.add(3, chan::f4, 0), nullptr);
   const double v[2] = {1, 2};
   EXPECT_EQ(w.rewrite(1, 2, v, -1), -13);
   EXPECT_EQ(w.rewrite(1, 1, v, 3), 0);
@@ -234,9 +234,9 @@ TEST(DatasetChannels, RemoveKeepsOrderAndTheDataFile) {
   Scratch s;
   wex w;
   w.create(s("x"));
-  w.add(1, 3, 0);
-  w.add(2, 3, 0);
-  w.add(3, 3, 0);
+  w.add(1, chan::f4, 0);
+  w.add(2, chan::f4, 0);
+  w.add(3, chan::f4, 0);
   const double v[2] = {1, 2};
   ASSERT_EQ(w.write(2, 2, v), 0);
   EXPECT_TRUE(w.remove(2));
@@ -249,7 +249,7 @@ TEST(DatasetChannels, RemoveKeepsOrderAndTheDataFile) {
   EXPECT_EQ(w.Status(), -24);
   EXPECT_FALSE(w.remove(3));
   EXPECT_EQ(w.Channels(), 1);
-  EXPECT_NE(w.add(4, 3, 0), nullptr);
+  EXPECT_NE(w.add(4, chan::f4, 0), nullptr);
   EXPECT_EQ(w.lchan(4), 1);
   ASSERT_TRUE(w.close(0));
   iwex r(s("x"));
@@ -268,7 +268,7 @@ TEST(DatasetClose, OtherKindsWriteNothingAndKeepTheChannels) {
     {
       wex w;
       w.create(s("x"));
-      w.add(1, 3, 0);
+      w.add(1, chan::f4, 0);
       EXPECT_FALSE(w.close(c.kind)) << c.kind;
       EXPECT_EQ(w.Status(), c.status) << c.kind;
       EXPECT_EQ(w.Channels(), 1) << c.kind;
@@ -283,11 +283,11 @@ TEST(DatasetClose, DescriptionThatCannotBeCreatedKeepsTheChannels) {
   {
     wex w;
     w.create(s("nodir/x"));
-    w.add(1, 3, 0);
+    w.add(1, chan::f4, 0);
     EXPECT_FALSE(w.close(0));
     EXPECT_EQ(w.Status(), 17);
     EXPECT_EQ(w.Channels(), 1);
-    EXPECT_EQ(w.add(2, 3, 0), nullptr);
+    EXPECT_EQ(w.add(2, chan::f4, 0), nullptr);
     ASSERT_TRUE(w.create(s("ok")));
     EXPECT_EQ(w.Status(), 0);
     EXPECT_EQ(w.Channels(), 0);
@@ -301,8 +301,8 @@ TEST(DatasetClose, FullDiskUnderADataFileKeepsTheChannelsAndWritesNoDescription)
   {
     wex w;
     w.create(s("x"));
-    w.add(1, 3, 0);
-    w.add(2, 3, 0);
+    w.add(1, chan::f4, 0);
+    w.add(2, chan::f4, 0);
     const double v[4] = {1, 2, 3, 4};
     ASSERT_EQ(w.write(1, 4, v), 0);
     EXPECT_FALSE(w.close(0));
@@ -317,7 +317,7 @@ TEST(DatasetClose, FullDiskUnderTheDescriptionFails) {
   ASSERT_EQ(symlink("/dev/full", s("x.wex").c_str()), 0);
   wex w;
   w.create(s("x"));
-  w.add(1, 3, 0);
+  w.add(1, chan::f4, 0);
   EXPECT_FALSE(w.close(0));
   EXPECT_EQ(w.Status(), 17);
   EXPECT_EQ(w.Channels(), 1);
@@ -348,11 +348,11 @@ TEST(DatasetOpen, StatusForEachKindOfFile) {
     iwex r;
     EXPECT_EQ(r.open(s("d")), c.readStatus == 0) << c.label;
     EXPECT_EQ(r.Status(), c.readStatus) << c.label;
-    EXPECT_EQ(r.mode, 0) << c.label;
+    EXPECT_EQ(r.mode, chan::reading) << c.label;
     wex w;
     EXPECT_EQ(w.open(s("d.wex")), c.updateStatus == 0) << c.label;
     EXPECT_EQ(w.Status(), c.updateStatus) << c.label;
-    EXPECT_EQ(w.mode, 1) << c.label;
+    EXPECT_EQ(w.mode, chan::updating) << c.label;
     iwex direct(s("d"));
     EXPECT_EQ(direct.Status(), c.readStatus) << c.label;
   }
@@ -379,13 +379,13 @@ TEST(DatasetOpen, UpdateWritesTheCurrentDatasetFirst) {
   storeTemplate(s, "b");
   wex w;
   w.create(s("a"));
-  w.add(5, 3, 0);
+  w.add(5, chan::f4, 0);
   const double v = 1;
   ASSERT_EQ(w.write(5, 1, &v), 0);
   ASSERT_TRUE(w.open(s("b")));
   EXPECT_EQ(w.path, s("b"));
   EXPECT_EQ(w.Channels(), 2);
-  EXPECT_EQ(w.chans[0]->mode, 1);
+  EXPECT_EQ(w.chans[0]->mode, chan::updating);
   iwex a(s("a"));
   ASSERT_EQ(a.Status(), 0);
   ASSERT_EQ(a.Channels(), 1);
@@ -398,8 +398,8 @@ TEST(DatasetOpen, UpdateAfterAFailureStartsWithoutTheOldChannels) {
   storeTemplate(s, "b");
   wex w;
   w.create(s("a"));
-  w.add(5, 3, 0);
-  w.add(6, 3, 0);
+  w.add(5, chan::f4, 0);
+  w.add(6, chan::f4, 0);
   EXPECT_EQ(w.write(9, 0, nullptr), 2);
   ASSERT_TRUE(w.open(s("b")));
   EXPECT_EQ(w.Channels(), 2);
@@ -413,8 +413,8 @@ TEST(DatasetOpen, WriteCloseReopenAndCompare) {
     wex w;
     w.create(s("d"));
     w.Length(3);
-    w.add(1, 3, 0)->Name("F");
-    w.add(2, 0, 0)->Name("B");
+    w.add(1, chan::f4, 0)->Name("F");
+    w.add(2, chan::u2, 0)->Name("B");
     const double f[3] = {1.5, UNDEF::undef(), 1000};
     const double b[2] = {0, 1};
     ASSERT_EQ(w.write(1, 3, f), 0);
@@ -431,7 +431,7 @@ TEST(DatasetOpen, WriteCloseReopenAndCompare) {
     EXPECT_EQ(w.length, 3);
     ASSERT_EQ(w.Channels(), 2);
     EXPECT_EQ(w.chans[0]->name, "F");
-    EXPECT_EQ(w.chans[0]->mode, 1);
+    EXPECT_EQ(w.chans[0]->mode, chan::updating);
     const double two = 2, minus = -1;
     EXPECT_EQ(w.rewrite(1, 1, &two, 1), 0);
     EXPECT_EQ(w.write(2, 1, &minus), 0);
@@ -440,11 +440,11 @@ TEST(DatasetOpen, WriteCloseReopenAndCompare) {
   EXPECT_EQ(s.get("d.2"), bytes({0xFF, 0x7F, 0x00, 0x80, 0xFE, 0x7F}));
   iwex r(s("d"));
   ASSERT_EQ(r.Status(), 0);
-  EXPECT_EQ(r.mode, 0);
+  EXPECT_EQ(r.mode, chan::reading);
   ASSERT_EQ(r.Channels(), 2);
   EXPECT_EQ(r.chans[0]->length, 3);
   EXPECT_EQ(r.chans[1]->length, 3);
-  EXPECT_EQ(r.chans[1]->mode, 0);
+  EXPECT_EQ(r.chans[1]->mode, chan::reading);
   EXPECT_EQ(r.chans[0]->file, s("d.1"));
 }
 
@@ -453,9 +453,9 @@ TEST(DatasetCreate, AfterATemplateObject) {
   wex t;
   t.create(s("t"));
   t.Site("Tsite")->Latitude("la")->Comment("Tc")->Length(50)->Date(DT::date(12345));
-  chan* one = t.add(1, 3, 0)->Name("F")->Unit("nT");
+  chan* one = t.add(1, chan::f4, 0)->Name("F")->Unit("nT");
   one->delay = DT::time(5);
-  chan* two = t.add(2, 0, 0)->Name("B")->Unit("uT");
+  chan* two = t.add(2, chan::u2, 0)->Name("B")->Unit("uT");
   two->scale = 0.5;
   two->sensitivity = 2;
   two->base = 48000;
@@ -466,7 +466,7 @@ TEST(DatasetCreate, AfterATemplateObject) {
   {
     wex w;
     ASSERT_TRUE(w.create(s("n"), t, true));
-    EXPECT_EQ(w.mode, 2);
+    EXPECT_EQ(w.mode, chan::creating);
     EXPECT_EQ(w.path, s("n"));
     EXPECT_EQ(w.length, 50);
     EXPECT_EQ(w.site, "Tsite");
@@ -490,7 +490,7 @@ TEST(DatasetCreate, AfterATemplateObject) {
       EXPECT_EQ(c.offset, 0) << i;
       EXPECT_EQ(c.length, 0) << i;
       EXPECT_EQ(c.Status(), -8) << i;
-      EXPECT_EQ(c.mode, 2) << i;
+      EXPECT_EQ(c.mode, chan::creating) << i;
       EXPECT_EQ(c.file, s("n." + std::to_string(i + 1))) << i;
     }
   }
@@ -544,7 +544,7 @@ TEST(DatasetCreate, TemplatePathThatDoesNotOpenChangesNothing) {
   {
     wex w;
     w.create(s("a"));
-    w.add(1, 3, 0);
+    w.add(1, chan::f4, 0);
     EXPECT_TRUE(w.create(s("n"), s("missing"), true));
     EXPECT_TRUE(w.create(s("n"), s("bad"), true));
     EXPECT_EQ(w.path, s("a"));
@@ -565,14 +565,14 @@ TEST(DatasetCreate, RefusedAfterAFailedTemplateOrAFailedDataset) {
     wex w;
     EXPECT_FALSE(w.create(s("n"), failed, true));
     EXPECT_EQ(w.Status(), 16);
-    EXPECT_EQ(w.mode, 2);
+    EXPECT_EQ(w.mode, chan::creating);
     EXPECT_EQ(w.Channels(), 0);
-    EXPECT_EQ(w.add(1, 3, 0), nullptr);
+    EXPECT_EQ(w.add(1, chan::f4, 0), nullptr);
   }
   {
     wex w;
     w.create(s("a"));
-    w.add(1, 3, 0);
+    w.add(1, chan::f4, 0);
     EXPECT_EQ(w.write(9, 0, nullptr), 2);
     EXPECT_FALSE(w.create(s("n"), good, true));
     EXPECT_EQ(w.Status(), 16);

@@ -63,7 +63,7 @@ TEST(DescriptionWriter, ConverterDayComesOutByteForByte) {
         ->Longitude("21.0")
         ->Height("100")
         ->Comment("example comment");
-    w.add(1, 3, 0)->Name("F")->Unit("nT");
+    w.add(1, chan::f4, 0)->Name("F")->Unit("nT");
     std::vector<double> grid(86400, UNDEF::undef());
     ASSERT_EQ(w.write(1, 86400, grid.data()), 0);
   }
@@ -92,7 +92,7 @@ TEST(DescriptionWriter, StringsAreWrittenWithBracesDoubled) {
     wex w;
     w.create(s("b"));
     w.Site("a}b")->Comment("x}")->Height(" {h} ");
-    w.add(2, 3, 0)->Name("n}")->Unit("}");
+    w.add(2, chan::f4, 0)->Name("n}")->Unit("}");
   }
   const std::string text = s.get("b.wex");
   const char* lines[] = {" site{a}}b}\n", " comment*{x}}}\n", " height{ {h}} }\n", " name{n}}}\n",
@@ -102,7 +102,7 @@ TEST(DescriptionWriter, StringsAreWrittenWithBracesDoubled) {
 
 TEST(DescriptionWriter, ChannelSectionFormatsNumbersWithSixDigits) {
   Scratch s;
-  chan c(s("x"), 3, 1, -3, 2);
+  chan c(s("x"), 3, chan::u3, -3, chan::creating);
   c.scale = 0.1234567;
   c.sensitivity = 1234567.0;
   c.base = 0.00001;
@@ -129,7 +129,7 @@ TEST(DescriptionWriter, CodeOutsideTheTableIsWrittenAsStarsAndDoesNotReadBack) {
   const Case cases[] = {{0, "u2"},  {1, "u3"},  {2, "u4"},   {3, "f4"},
                         {4, "txt"}, {5, "***"}, {-1, "***"}, {99, "***"}};
   for (const Case& c : cases) {
-    chan ch(s("x"), 1, c.code, 0, 2);
+    chan ch(s("x"), 1, c.code, 0, chan::creating);
     {
       std::ofstream out(s("c.txt"), std::ios::binary);
       ch.wrs(out);
@@ -187,9 +187,9 @@ TEST(DescriptionReader, ReadsTheConverterDay) {
   EXPECT_EQ(c.channel, 1);
   EXPECT_EQ(c.name, "F");
   EXPECT_EQ(c.unit, "nT");
-  EXPECT_EQ(c.code, 3);
+  EXPECT_EQ(c.code, chan::f4);
   EXPECT_EQ(c.file, s("20220101.1"));
-  EXPECT_EQ(c.mode, 0);
+  EXPECT_EQ(c.mode, chan::reading);
 }
 
 // A description of dataset "d" assembled from its type identifier and body.
@@ -308,7 +308,7 @@ TEST(DescriptionReader, MissingKeysKeepTheirDefaults) {
   EXPECT_EQ(r.comment, "");
   ASSERT_EQ(r.Channels(), 1);
   const chan& c = *r.chans[0];
-  EXPECT_EQ(c.code, 0);
+  EXPECT_EQ(c.code, chan::u2);
   EXPECT_EQ(c.channel, -1);
   EXPECT_EQ(c.offset, 0);
   EXPECT_EQ(c.length, 0);
@@ -400,9 +400,9 @@ TEST(ChannelReader, StatusResultAndDataFile) {
     const char* file;
   };
   const Case cases[] = {
-      {" code{f4}\n file{d.1}\n[", 0, -8, 3, "d.1"},
-      {" code{txt}\n[", 0, -8, 4, ""},
-      {" code{ u4 }\n file{ x y }\n[", 0, -8, 2, "x y"},
+      {" code{f4}\n file{d.1}\n[", 0, -8, chan::f4, "d.1"},
+      {" code{txt}\n[", 0, -8, chan::txt, ""},
+      {" code{ u4 }\n file{ x y }\n[", 0, -8, chan::u4, "x y"},
       {" code{F4}\n[", -5, 22, -1, nullptr},
       {" code{}\n[", -5, 22, -1, nullptr},
       {" name{a}\n[", -5, 22, -1, nullptr},
@@ -417,9 +417,9 @@ TEST(ChannelReader, StatusResultAndDataFile) {
   for (const Case& c : cases) {
     s.put("c.txt", c.section);
     std::ifstream in(s("c.txt"), std::ios::binary);
-    chan ch(in, "dir/", 1);
+    chan ch(in, "dir/", chan::updating);
     EXPECT_EQ(ch.Status(), c.status) << c.section;
-    EXPECT_EQ(ch.mode, 1) << c.section;
+    EXPECT_EQ(ch.mode, chan::updating) << c.section;
     if (c.status == -8) {
       EXPECT_EQ(ch.code, c.code) << c.section;
       EXPECT_EQ(ch.file, std::string("dir/") + c.file) << c.section;
@@ -443,7 +443,7 @@ TEST(DescriptionRoundTrip, WrittenDatasetReadsBackTheSame) {
     w.Date(DT::date("31.08.2022 23:59:59.5"))->Sampling(DT::time(500000))->Length(3);
     w.Site("  My  site\t")->Latitude("52.1 N")->Longitude("21 E")->Height(" 100 m");
     w.Comment(" multi\nline } comment ");
-    chan* a = w.add(1, 0, 3);
+    chan* a = w.add(1, chan::u2, 3);
     ASSERT_NE(a, nullptr);
     a->Name("B  x")->Unit("nT");
     a->scale = 0.1234567;
@@ -452,7 +452,7 @@ TEST(DescriptionRoundTrip, WrittenDatasetReadsBackTheSame) {
     a->rotation = 12.5;
     a->delay = DT::time(1500000);
     a->comment = "c}\n";
-    w.add(5, 3, 0)->Name("F")->Unit("nT");
+    w.add(5, chan::f4, 0)->Name("F")->Unit("nT");
     const double v[4] = {48000, 48001, UNDEF::undef(), 47999};
     ASSERT_EQ(w.write(1, 4, v), 0);
     ASSERT_EQ(w.write(5, 2, v), 0);
@@ -460,7 +460,7 @@ TEST(DescriptionRoundTrip, WrittenDatasetReadsBackTheSame) {
   }
   iwex r(s("rt"));
   ASSERT_EQ(r.Status(), 0);
-  EXPECT_EQ(r.mode, 0);
+  EXPECT_EQ(r.mode, chan::reading);
   EXPECT_EQ(r.version, 100);
   EXPECT_EQ(r.date.us, DT::date("31.08.2022 23:59:59.5").us);
   EXPECT_EQ(r.sampling.us, 500000);
@@ -476,7 +476,7 @@ TEST(DescriptionRoundTrip, WrittenDatasetReadsBackTheSame) {
   EXPECT_EQ(a.offset, 3);
   EXPECT_EQ(a.length, 4);
   EXPECT_EQ(a.Length(), 7);
-  EXPECT_EQ(a.code, 0);
+  EXPECT_EQ(a.code, chan::u2);
   EXPECT_EQ(a.name, "B x");
   EXPECT_EQ(a.unit, "nT");
   EXPECT_DOUBLE_EQ(a.scale, 0.123457);
@@ -487,11 +487,11 @@ TEST(DescriptionRoundTrip, WrittenDatasetReadsBackTheSame) {
   EXPECT_EQ(a.comment, "c}\n");
   EXPECT_EQ(a.file, s("rt.1"));
   EXPECT_EQ(a.Status(), -8);
-  EXPECT_EQ(a.mode, 0);
+  EXPECT_EQ(a.mode, chan::reading);
   const chan& f = *r.chans[1];
   EXPECT_EQ(f.channel, 5);
   EXPECT_EQ(f.length, 2);
-  EXPECT_EQ(f.code, 3);
+  EXPECT_EQ(f.code, chan::f4);
   EXPECT_EQ(f.name, "F");
   EXPECT_EQ(f.file, s("rt.5"));
 }

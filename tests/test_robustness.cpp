@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int kF4 = 3;
-constexpr int kU2 = 0;
-
 // The name of the dataset under test in the test's directory.
 const char* const kBase = "f";
 
@@ -61,8 +58,8 @@ TEST_F(RobustnessTest, DescriptionCutAtEveryByteFailsOrOpensWhole) {
     w.Site("ABC")->Latitude("52.0")->Comment("two\nlines }")->Length(4);
     w.Date(DT::date("31.08.2022 23:59:59.5"))->Sampling(DT::time("1m .5s"));
     const double samples[] = {1.5, 2.5, UNDEF::undef()};
-    w.add(1, kF4, 0)->Name("F")->Unit("nT");
-    w.add(2, kU2, 1)->Name("X  Y")->Unit("}");
+    w.add(1, chan::f4, 0)->Name("F")->Unit("nT");
+    w.add(2, chan::u2, 1)->Name("X  Y")->Unit("}");
     ASSERT_EQ(w.write(1, 3, samples), 0);
     ASSERT_EQ(w.write(2, 2, samples), 0);
   }
@@ -225,7 +222,7 @@ TEST_F(RobustnessTest, FullDeviceFailsTheCloseAndWritesNoDescription) {
   {
     wex w;
     w.create(Base());
-    w.add(1, kF4, 0);
+    w.add(1, chan::f4, 0);
     EXPECT_EQ(w.write(1, 3, samples), 0);
     EXPECT_FALSE(w.close(0));
     EXPECT_EQ(w.Status(), 14);
