@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -243,29 +244,28 @@ const double chan::rBase[4] = {32767.0, 8388607.0, 2147483647.0, 0.0};
 const double chan::wBase[4] = {32767.5, 8388607.5, 2147483647.5, 0.0};
 const unsigned int chan::tValid[3] = {0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu};
 
-chan::chan(const std::string& path, int number, int cd, int off, int md) : mode(md) {
-  init();
-  offset = off;
-  channel = number;
-  code = cd;
-  file = path + "." + std::to_string(number);
-  status = described;
-}
+chan::chan(const std::string& path, int number, int cd, int off, int md)
+    : file(path + "." + std::to_string(number)),
+      code(cd),
+      offset(off),
+      channel(number),
+      status(described),
+      mode(md) {}
 
-chan::chan(const std::string& path, const chan& t, int md, int number) : mode(md) {
-  init();
-  delay = t.delay;
-  scale = t.scale;
-  sensitivity = t.sensitivity;
-  base = t.base;
-  rotation = t.rotation;
-  name = t.name;
-  unit = t.unit;
-  comment = t.comment;
-  code = t.code;
-  channel = number >= 0 ? number : t.channel;
+chan::chan(const std::string& path, const chan& t, int md, int number)
+    : code(t.code),
+      scale(t.scale),
+      sensitivity(t.sensitivity),
+      base(t.base),
+      delay(t.delay),
+      channel(number >= 0 ? number : t.channel),
+      name(t.name),
+      unit(t.unit),
+      rotation(t.rotation),
+      comment(t.comment),
+      status(described),
+      mode(md) {
   file = path + "." + std::to_string(channel);
-  status = described;
 }
 
 chan::chan(std::ifstream& in, const std::string& dir, int md) : mode(md) { init(in, dir); }
@@ -273,21 +273,13 @@ chan::chan(std::ifstream& in, const std::string& dir, int md) : mode(md) { init(
 chan::~chan() = default;
 
 void chan::init() {
-  file.clear();
-  code = -1;
-  offset = 0;
-  length = 0;
-  scale = 1.0;
-  sensitivity = 1.0;
-  base = 0.0;
-  delay = DT::time();
-  channel = -1;
-  name.clear();
-  unit.clear();
-  rotation = 0.0;
-  comment.clear();
-  status = reset;
-  pos = 0;
+  // A blank channel holds the defaults of the member initialisers; it takes
+  // over what init keeps (mode and the data file) and then replaces this one.
+  chan blank;
+  blank.mode = mode;
+  blank.stream.swap(stream);
+  blank.at = at;
+  *this = std::move(blank);
 }
 
 chan* chan::Name(const std::string& n) {

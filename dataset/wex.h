@@ -286,6 +286,11 @@ class chan : public common_errors {
   int settle();
 
   long long at = -1;  // byte offset of the stream's put position; -1 unknown
+
+  // A channel with the defaults of the member initialisers, and the move
+  // that init() resets with.
+  chan() = default;
+  chan& operator=(chan&&) = default;
 };
 
 extern template int chan::write<double>(int, double const*);
