@@ -358,33 +358,35 @@ int chan::rewrite(int n, double const* values, int index) {
   if (n <= 0) return status;
   // The position after the run must stay a sample index.
   if (static_cast<long long>(index) + n > INT_MAX) return status = writeFailed;
-  const long long b = std::min<long long>(static_cast<long long>(offset) - index, n);
-  int d = n;
-  if (b > 0) {
-    pos += static_cast<int>(b);
-    d -= static_cast<int>(b);
-    values += b;
+  // The first `lost` values (none when lost <= 0) lie before offset and are
+  // dropped; the `kept` rest are written.
+  const long long lost = std::min<long long>(static_cast<long long>(offset) - index, n);
+  int kept = n;
+  if (lost > 0) {
+    pos += static_cast<int>(lost);
+    kept -= static_cast<int>(lost);
+    values += lost;
   }
-  if (d > 0) {
+  if (kept > 0) {
     if (status == described) {
-      const int keep = pos;
+      const int resume = pos;
       open();
-      pos = keep;
+      pos = resume;
     }
     const long long end = static_cast<long long>(offset) + length;
     const long long gap = pos - end;
     if (gap > 0 && status <= 0) {
-      const int keep = pos;
+      const int resume = pos;
       pos = static_cast<int>(end);
       wri(static_cast<int>(std::min<long long>(gap, INT_MAX)));
-      pos = keep;
+      pos = resume;
     }
-    if (status <= 0) wri(d, values);
-    pos += d;
+    if (status <= 0) wri(kept, values);
+    pos += kept;
     const long long reach = static_cast<long long>(pos) - offset;
     if (status == ok && reach > length) length = static_cast<int>(reach);
   }
-  if (b > 0 && status == ok) status = dropped;
+  if (lost > 0 && status == ok) status = dropped;
   return status;
 }
 
