@@ -612,6 +612,14 @@ void wex::wrs(std::ofstream& out, int kind) const {
 
 namespace {
 
+// Writes out what the open data files hold in their buffers, in channel
+// order; false at the first one that fails.
+bool flushed(const std::vector<chan*>& chans) {
+  for (chan* c : chans)
+    if (c->stream.is_open() && !c->stream.flush()) return false;
+  return true;
+}
+
 // Routes a sample operation to the channel with that number.
 template <class Op>
 int route(iwex& w, int channel, Op op) {
@@ -741,8 +749,7 @@ bool wex::close(int kind) {
     status = compressed;
   } else if (kind != 0) {
     status = unknownKind;
-  } else if (!std::all_of(chans.begin(), chans.end(),
-                          [](chan* c) { return !c->stream.is_open() || c->stream.flush(); })) {
+  } else if (!flushed(chans)) {
     status = flushFailed;
   } else {
     std::ofstream out(path + ext, std::ios::binary | std::ios::trunc);
