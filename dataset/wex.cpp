@@ -467,9 +467,9 @@ template void chan::Wri<double, float>(int, double const*);
 
 namespace {
 
-// Reads the description file of w.path for open; `compressed` is the status
-// for a compressed description.
-void read_description(iwex& w, int compressed) {
+// Reads the description file of w.path for open; `if_compressed` is the
+// status for a compressed description (iwex::compressed or compressedUpdate).
+void read_description(iwex& w, int if_compressed) {
   std::ifstream in(w.path + iwex::ext, std::ios::binary);
   if (!in) {
     w.status = iwex::noDescription;
@@ -482,7 +482,7 @@ void read_description(iwex& w, int compressed) {
   }
   const std::string kind(id, sizeof id);
   if (kind == iwex::wex_type_id[1])
-    w.status = compressed;
+    w.status = if_compressed;
   else if (kind != iwex::wex_type_id[0])
     w.status = iwex::unknownKind;
   else
