@@ -7,7 +7,6 @@
 // not, 2 for a wrong number of arguments.
 #include <dataset/wex.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -18,17 +17,11 @@ const char* const start = "31.08.2022 00:00:00";
 const double samples[] = {49234.5, 49235.25, 49236.0};
 constexpr int length = static_cast<int>(std::size(samples));
 
-// Index of the code "f4" in the library's table of sample codes.
-int f4_code() {
-  return static_cast<int>(std::find(std::begin(chan::cod), std::end(chan::cod), "f4") -
-                          std::begin(chan::cod));
-}
-
 bool write(const std::string& base) {
   wex w;
   w.create(base);
   w.Date(DT::date(start))->Sampling(DT::time(1000000))->Length(length)->Site("EXS");
-  chan* c = w.add(1, f4_code(), 0);
+  chan* c = w.add(1, chan::f4, 0);
   if (!c) return false;
   c->Name("F")->Unit("nT");
   return w.write(1, length, samples) == 0 && w.close(0);
@@ -40,7 +33,7 @@ bool read_back(const std::string& base) {
   const chan& c = *r.chans[0];
   return r.date.getstr(0) == start && r.sampling.get() == "1s" && r.length == length &&
          r.site == "EXS" && c.channel == 1 && c.name == "F" && c.unit == "nT" &&
-         c.code == f4_code() && c.length == length;
+         c.code == chan::f4 && c.length == length;
 }
 
 }  // namespace
