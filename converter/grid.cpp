@@ -1,6 +1,10 @@
 #include "grid.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <ostream>
 
 #include "../dataset/wex.h"
@@ -25,6 +29,15 @@ chan* describe(wex& w, const grid& g, const DT::time& step, const std::vector<st
   chan* c = w.add(channel, chan::f4, 0);
   if (c) c->Name("F")->Unit("nT");
   return c;
+}
+
+// Truncates the file at path to 0 bytes when there is one; false when it is
+// there and cannot be emptied. The entry stays, so that a link goes on
+// pointing where it did.
+bool empty_existing(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno == ENOENT;
+  return ::close(fd) == 0;
 }
 
 DT::date stamp(const reading& r) { return timestamp(r.date, r.time); }
@@ -102,6 +115,10 @@ grid_status convert(const std::vector<reading>& readings, const std::string& pat
   wex w;
   if (!w.create(path)) return grid_status::create_error;
   if (!describe(w, g, step, meta)) return grid_status::write_error;
+  // An old description of the day would present the new samples as its own
+  // until the new one replaces it, also when the run fails or is killed in
+  // between; emptied, it does not open.
+  if (!empty_existing(path + iwex::ext)) return grid_status::write_error;
   if (!write_undefined(w, g.length)) return grid_status::write_error;
   if (!place(w, g, readings)) return grid_status::write_error;
   return w.close(0) ? grid_status::ok : grid_status::write_error;

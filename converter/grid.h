@@ -26,7 +26,8 @@ enum class grid_status {
   not_positive,  // the last reading lies a second or more before the first
   too_long,      // more than max_grid samples
   create_error,  // the dataset cannot be created
-  write_error,   // a data file or the description file cannot be written
+  write_error,   // an existing description cannot be emptied, or a data file
+                 // or the description file cannot be written
 };
 
 // Why a day without a usable grid is skipped, for the message naming it.
@@ -45,10 +46,12 @@ grid plan(const std::vector<reading>& readings);
 
 // Writes the readings as the dataset at path (the output directory and the
 // day's eight-character date): prints the start and end time to err and the
-// sampling to out, then writes the data file path.1 and the description
-// path.wex with the five metadata lines site, latitude, longitude, height
-// and comment. Of several readings on one grid point the last is kept;
-// readings outside [start, end] are left out.
+// sampling to out, then empties an existing description path.wex, writes
+// the data file path.1 and writes the description path.wex with the five
+// metadata lines site, latitude, longitude, height and comment. Of several
+// readings on one grid point the last is kept; readings outside [start, end]
+// are left out. From the emptying on, path.wex is empty or describes the new
+// data file in full, also after a failure.
 grid_status convert(const std::vector<reading>& readings, const std::string& path,
                     const std::vector<std::string>& meta, std::ostream& out, std::ostream& err);
 

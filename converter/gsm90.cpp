@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -226,16 +227,21 @@ void file_lines::split() {
   }
 }
 
-std::vector<std::string> read_dir(const std::string& dir) {
-  std::vector<std::string> names;
+bool read_dir(const std::string& dir, std::vector<std::string>& names) {
+  names.clear();
   DIR* d = ::opendir(dir.c_str());
-  if (!d) return names;
-  while (const dirent* e = ::readdir(d)) {
+  if (!d) return false;
+  for (;;) {
+    // readdir tells the end of the listing from an error only by errno.
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (!e) break;
     const std::string_view name(e->d_name);
     if (name.size() == 12 && name.substr(9) == "G90") names.emplace_back(name);
   }
+  const bool listed = errno == 0;
   ::closedir(d);
-  return names;
+  return listed;
 }
 
 bool read(const std::string& path, file_lines& out) {

@@ -73,8 +73,10 @@ struct day_readings {
 };
 
 // Names in the directory dir (ending in '/') of 12 characters ending in
-// "G90", in listing order; empty when dir cannot be opened.
-std::vector<std::string> read_dir(const std::string& dir);
+// "G90", in listing order, into names. False when dir cannot be opened (it
+// is missing, not a directory or not readable) or its listing fails; names
+// then holds what was listed.
+bool read_dir(const std::string& dir, std::vector<std::string>& names);
 
 // Reads the file at path into out. False when it cannot be opened (also
 // when it is a directory); a read error ends the reading with what was read.

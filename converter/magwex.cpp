@@ -4,8 +4,9 @@
 //   magwex indir outdir met
 //
 // Exit status: 0 when every listed day was converted (days without any
-// reading are passed over), 1 after a fatal error or when a day was skipped,
-// 2 for a wrong number of arguments.
+// reading are passed over), 1 after a fatal error (an input directory that
+// cannot be listed included) or when a day was skipped, 2 for a wrong number
+// of arguments.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -133,9 +134,14 @@ int main(int argc, char** argv) {
   std::cout << "Reading metadata file: " << met << "\n";
   const std::string indir = slash(argv[1]);
   const std::string outdir = slash(argv[2]);
+  std::vector<std::string> names;
+  if (!conv::read_dir(indir, names)) {
+    stop("Blad otwarcia pliku: " + std::string(argv[1]) + "\n");
+    return exit_failure;
+  }
   int status = 0;
   conv::day_readings day;
-  for (const std::string& name : conv::read_dir(indir)) {
+  for (const std::string& name : names) {
     const day_end e = run_day(name, indir, outdir, meta, day);
     if (e == day_end::fatal) return exit_failure;
     if (e == day_end::skipped) status = exit_failure;

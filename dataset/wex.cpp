@@ -489,6 +489,33 @@ void read_description(iwex& w, int if_compressed) {
     w.init(in);
 }
 
+// The description of w as wrs writes it, rendered in memory.
+std::string description_text(const wex& w) {
+  std::stringbuf text;
+  std::ofstream out;  // never opened: its output goes to text
+  static_cast<std::ostream&>(out).rdbuf(&text);
+  w.wrs(out, 0);
+  return text.str();
+}
+
+// Makes text the whole contents of the file at path. The stream is
+// unbuffered, so that the text goes out in one write: a process killed
+// around it leaves the file empty or complete (a write that a kill cuts
+// short lacks the end marker, without which no description opens). On any
+// failure (cannot create, short write, close) the file is emptied again, so
+// that no truncated text is left behind; the result is then false.
+bool put_whole(const std::string& path, const std::string& text) {
+  std::ofstream out;
+  out.rdbuf()->pubsetbuf(nullptr, 0);  // takes effect only before the open
+  out.open(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out.fail()) return true;
+  std::ofstream(path, std::ios::binary | std::ios::trunc);  // empties it
+  return false;
+}
+
 }  // namespace
 
 const std::string iwex::ext = ".wex";
@@ -751,16 +778,10 @@ bool wex::close(int kind) {
     status = unknownKind;
   } else if (!flushed(chans)) {
     status = flushFailed;
+  } else if (!put_whole(path + ext, description_text(*this))) {
+    status = descriptionFailed;
   } else {
-    std::ofstream out(path + ext, std::ios::binary | std::ios::trunc);
-    if (out) {
-      wrs(out, 0);
-      out.close();
-    }
-    if (out.fail())
-      status = descriptionFailed;
-    else
-      clear_chans();
+    clear_chans();
   }
   return status == closed;
 }

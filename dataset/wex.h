@@ -355,7 +355,7 @@ class iwex : public common_errors {
   static constexpr int templateRefused = 16;    // create from a template refused: the template
                                                 // failed or the previous dataset was not closed
   static constexpr int descriptionFailed = 17;  // the description file cannot be created,
-                                                // written or closed
+                                                // written or closed (it is then left empty)
   static constexpr int malformed = 18;          // the description is malformed
   static constexpr int misnamed = 19;           // the description's "file" entry does not name
                                                 // the description file
@@ -449,8 +449,10 @@ class wex : public iwex {
   bool create(const std::string& p, const iwex& t, bool copy);
   using iwex::close;
   // kind 0: writes out every channel's data file (flushFailed on failure),
-  // then the description file (descriptionFailed on failure), then discards
-  // the channels (status closed); kind 1: status compressed; other kinds:
+  // then the description file, then discards the channels (status closed).
+  // The description goes out in one write, so that the file holds all of it
+  // or nothing; a description that cannot be written in full is emptied
+  // again (descriptionFailed). kind 1: status compressed; other kinds:
   // status unknownKind. Does nothing while the status is above 0. True when
   // the status is closed afterwards.
   bool close(int kind);

@@ -79,13 +79,15 @@ class Magwex : public ::testing::Test {
     return names;
   }
 
-  Result run(const std::vector<std::string>& args) {
-    const std::string out = root + "stdout", err = root + "stderr";
+  Result run(const std::vector<std::string>& args) { return finish(start(args)); }
+
+  // Starts the program in the work directory; finish waits for its end.
+  pid_t start(const std::vector<std::string>& args) {
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(work.c_str()) != 0) _exit(126);
-      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int o = open(outLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = open(errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(o, 1);
       dup2(e, 2);
       std::vector<char*> argv{const_cast<char*>(MAGWEX_BIN)};
@@ -94,14 +96,20 @@ class Magwex : public ::testing::Test {
       execv(MAGWEX_BIN, argv.data());
       _exit(127);
     }
+    return pid;
+  }
+
+  // The result of the program started as pid; status -1 when it did not
+  // exit (it was killed).
+  Result finish(pid_t pid) {
     int st = 0;
     rusage usage{};
     wait4(pid, &st, 0, &usage);
     Result r;
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     r.peak_kib = usage.ru_maxrss;
-    r.out = slurp(out);
-    r.err = slurp(err);
+    r.out = slurp(outLog);
+    r.err = slurp(errLog);
     return r;
   }
 
@@ -131,6 +139,8 @@ class Magwex : public ::testing::Test {
 
   Scratch scratch{"magwex"};
   const std::string root = scratch.root, work = root + "w/";
+  // Where the program's two streams are captured.
+  const std::string outLog = root + "stdout", errLog = root + "stderr";
 };
 
 }  // namespace

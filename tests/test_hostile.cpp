@@ -97,19 +97,19 @@ TEST_F(Hostile, OutputThatCannotBeWrittenStopsTheRun) {
     const char* outdir;
     const char* blocked;  // a directory made where an output file goes
   };
-  // The data file is opened by the first write, the description file when
-  // the dataset is closed; either failing stops the run.
+  // An existing description is emptied before the first write, which opens
+  // the data file; either failing stops the run before anything is written.
   const Case cases[] = {
       {"output directory is a regular file", "m.met", nullptr},
-      {"data file is a directory", "out", "out/20220831.1"},
-      {"description file is a directory", "out", "out/20220831.wex"},
+      {"data file is a directory", "out", "20220831.1"},
+      {"description file is a directory", "out", "20220831.wex"},
   };
   put("in/20220831.G90", lines({at("100000.00", "49000.00"), at("100001.00", "49001.00")}));
   put("m.met", metaText());
   for (const Case& c : cases) {
     fs::remove_all(work + "out");
     mkdir("out");
-    if (c.blocked) mkdir(c.blocked);
+    if (c.blocked) mkdir(std::string("out/") + c.blocked);
     const Result r = run({"in", c.outdir, "m.met"});
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(2) + kSampling)
@@ -117,14 +117,9 @@ TEST_F(Hostile, OutputThatCannotBeWrittenStopsTheRun) {
     EXPECT_EQ(r.err, times("31.08.2022 10:00:00.000", "31.08.2022 10:00:01.000") + kWriteError)
         << c.what;
     EXPECT_EQ(file("m.met"), metaText()) << c.what;
-    if (!c.blocked) {
-      EXPECT_TRUE(files("out").empty()) << c.what;
-    } else if (std::string(c.blocked) == "out/20220831.1") {
-      EXPECT_EQ(files("out"), std::vector<std::string>{"20220831.1"}) << c.what;
-    } else {
-      // The failed dataset keeps the samples already written.
-      EXPECT_EQ(file("out/20220831.1"), f4({49000.0, 49001.0})) << c.what;
-    }
+    const std::vector<std::string> left =
+        c.blocked ? std::vector<std::string>{c.blocked} : std::vector<std::string>{};
+    EXPECT_EQ(files("out"), left) << c.what;
   }
 }
 

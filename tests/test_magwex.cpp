@@ -95,7 +95,7 @@ TEST_F(Magwex, MetadataLinesAreKeptAsRead) {
 // ---- Directory listing ------------------------------------------------------------
 
 TEST_F(Magwex, InputDirectoryWithoutDayFilesConvertsNothing) {
-  const char* const cases[] = {"missing", "empty", "others"};
+  const char* const cases[] = {"empty", "others"};
   mkdir("empty");
   put("others/20220831.g90", rec("08/31/2022", "000000.00", "49000.00") + "\n");
   put("others/20220831.G900", rec("08/31/2022", "000000.00", "49000.00") + "\n");
@@ -109,6 +109,37 @@ TEST_F(Magwex, InputDirectoryWithoutDayFilesConvertsNothing) {
     EXPECT_EQ(r.err, "") << c;
     EXPECT_TRUE(files("out").empty()) << c;
   }
+}
+
+// A run over an input directory that cannot be listed names the argument as
+// given, after the metadata line, and writes nothing.
+void expectUnlistable(const Result& r, const std::string& indir) {
+  EXPECT_EQ(r.status, 1) << indir;
+  EXPECT_EQ(r.out, metaLine("m.met")) << indir;
+  EXPECT_EQ(r.err, "Blad otwarcia pliku: " + indir + "\n") << indir;
+}
+
+TEST_F(Magwex, InputDirectoryThatCannotBeListedStopsTheRun) {
+  const char* const cases[] = {"missing", "missing/", "m.met", "m.met/", "in/20220831.G90"};
+  put("in/20220831.G90", rec("08/31/2022", "000000.00", "49000.00") + "\n");
+  put("m.met", metaText());
+  mkdir("out");
+  for (const char* c : cases) {
+    expectUnlistable(run({c, "out", "m.met"}), c);
+    EXPECT_TRUE(files("out").empty()) << c;
+  }
+}
+
+TEST_F(Magwex, UnreadableInputDirectoryStopsTheRun) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: permission bits do not stop the superuser";
+  put("in/20220831.G90", rec("08/31/2022", "000000.00", "49000.00") + "\n");
+  put("m.met", metaText());
+  mkdir("out");
+  fs::permissions(work + "in", fs::perms::owner_write | fs::perms::owner_exec);
+  const Result r = run({"in", "out", "m.met"});
+  fs::permissions(work + "in", fs::perms::owner_all);
+  expectUnlistable(r, "in");
+  EXPECT_TRUE(files("out").empty());
 }
 
 TEST_F(Magwex, DirectoryArgumentsGetOneSlash) {
