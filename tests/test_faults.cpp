@@ -154,7 +154,7 @@ class Faults : public Magwex {
   // error.
   void expectOutcome(const Result& r, const Files& full, const std::string& what) {
     if (r.status == 0) {
-      EXPECT_EQ(contents("out"), full) << what;
+      EXPECT_TRUE(contents("out") == full) << what << ": the output differs from a clean run";
     } else {
       EXPECT_EQ(r.status, 1) << what;
       EXPECT_TRUE(endsWith(r.err, kWriteError)) << what << ": " << r.err;
