@@ -259,6 +259,10 @@ class chan : public common_errors {
   // status. Returns ok, openFailed, or erraseRefused for a read-only channel.
   int errase(int offset);
 
+  // -- Reading samples (section "Reading samples" below) --
+  int read(int from, int n, double* values);
+  long long Bytes() const;
+
   // Steps of the writers: write n sentinels, or n encoded values, at pos;
   // set the status to ok, noSamples or writeFailed and return it. pos is not
   // moved.
@@ -285,7 +289,8 @@ class chan : public common_errors {
   // else ok.
   int settle();
 
-  long long at = -1;  // byte offset of the stream's put position; -1 unknown
+  long long at = -1;     // byte offset of the stream's put position; -1 unknown
+  long long bytes = -1;  // data file size that the last read found; -1 none
 
   // A channel with the defaults of the member initialisers, and the move
   // that init() resets with.
@@ -424,6 +429,10 @@ class iwex : public common_errors {
   // does not hold (stream good, behind the '{'), -4 for an unreadable value
   // (stream failed).
   static int rdkey(int n, basic_val** table, std::ifstream& in);
+
+  // -- Reading samples (section "Reading samples" below) --
+  int read(int channel, int from, int n, double* values);
+  DT::date Time(int i) const;
 };
 
 // A dataset created or opened for update.
@@ -495,5 +504,53 @@ class wex : public iwex {
     return this;
   }
 };
+
+// ---- Reading samples ----------------------------------------------------------------
+//
+// A dataset opened with iwex::open (read-only, mode 0) gives its samples back
+// as doubles, decoded by the inverse of the encoder's calibration, with
+// k = scale * sensitivity:
+//   u2, u3, u4: a stored integer s gives (s - rBase[code]) * k + base; the
+//               sentinel (tValid[code]) gives NaN
+//   f4:         a stored float f gives f * k + base; every f that
+//               UNDEF::isValid refuses (f >= UNDEF::tUndef, the sentinel
+//               2e38 among them, +infinity and NaN) gives NaN
+// Integer codes come back within half a quantisation step k of the value
+// written, f4 exactly as the float stored.
+//
+//   iwex r;
+//   r.open("out/20220830");                 // true
+//   std::vector<double> v(r.length);
+//   r.read(1, 0, r.length, v.data());       // 0; v[3600] is NaN (a gap)
+//   r.Time(3600).getstr(3);                 // "30.08.2022 22:00:00.000"
+//
+// Reading uses two more channel status codes:
+//    11  the code holds no samples (txt, or no code set)
+//    14  positioning in or reading from the data file failed
+//    26  the data file is shorter than the description says (length samples
+//        of lSize[code] bytes); Bytes() gives the size found
+// and 9 when the data file cannot be opened (missing, or not readable).
+// Reading does not change offset, length or pos; a channel that failed to
+// read refuses later reads and writes, as after a failed write.
+
+// chan::read(from, n, values): reads the samples of dataset sample indices
+// from .. from + n - 1 into values. An index outside the stored run
+// offset .. Length() - 1 gives NaN; n <= 0 reads nothing. Opens the data file
+// on a channel whose status is -8 and checks its size against the
+// description on every call. Returns the status: 0, or -13 left by an
+// earlier rewrite, on success; 9, 11, 14 or 26 on failure, every value then
+// NaN; the status it refused with while above 0, values untouched.
+//
+// chan::Bytes(): the size in bytes of the data file as the last read found
+// it; -1 before a read has opened the file.
+//
+// iwex::read(channel, from, n, values): chan::read on the channel with that
+// number; the dataset takes over the channel's status, as after wex::write.
+// Returns the status: 2 for a number the dataset does not hold; while the
+// status is above 0 nothing is read.
+//
+// iwex::Time(i): the time of grid sample i, date + i * sampling, fractional
+// seconds kept; undefined (count -1) when date is undefined or the sum leaves
+// the 64-bit range.
 
 #endif  // MAGWEX_DATASET_WEX_H
