@@ -1,0 +1,276 @@
+#include "commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "csv.h"
+#include "iaga2002.h"
+#include "report.h"
+#include "series.h"
+#include "svg.h"
+
+namespace {
+
+constexpr int done = 0, failed = 1, misused = 2;
+
+const char* const infoUsage =
+    "usage: wextool info DATASET...\n"
+    "Prints the header of each dataset (site, position, comment, start and end time,\n"
+    "sampling, length) and, per channel, its name, unit, code and data file, the\n"
+    "defined and undefined counts, minimum, maximum and mean of the defined values,\n"
+    "the number of gaps and the longest one. A data file that does not match its\n"
+    "description is reported as a problem (exit status 1).\n"
+    "A DATASET is the path of its description file, with or without .wex.\n";
+
+const char* const gapsUsage =
+    "usage: wextool gaps DATASET... [--min SECONDS]\n"
+    "Prints one line per run of undefined samples: the first and the last missing\n"
+    "time and the duration in seconds (missing samples times sampling). With\n"
+    "several datasets each line starts with the dataset's name.\n"
+    "  --min SECONDS  only runs lasting at least SECONDS\n";
+
+const char* const exportUsage =
+    "usage: wextool export DATASET... --format iaga2002|csv [-o FILE | -d DIR]\n"
+    "                      [--iaga-code CODE] [--data-type TYPE] [--source TEXT]\n"
+    "                      [--orientation TEXT]\n"
+    "Writes every sample of the dataset's first channel, one dataset to standard\n"
+    "output or FILE; several datasets need -d DIR and get one file each there\n"
+    "(IAGA-2002: codeYYYYMMDDtsec.sec, CSV: NAME.csv).\n"
+    "  --format iaga2002  IAGA-2002 exchange format, XYZF with F from the channel\n"
+    "  --format csv       time,F lines, ISO 8601 UTC times, empty F where undefined\n"
+    "  --iaga-code CODE   three-letter observatory code (default: none, blank)\n"
+    "  --data-type TYPE   Variation (default), Provisional, Quasi-definitive or\n"
+    "                     Definitive\n"
+    "  --source TEXT      Source of Data (default: the site)\n"
+    "  --orientation TEXT Sensor Orientation (default: F)\n";
+
+const char* const plotUsage =
+    "usage: wextool plot DATASET -o FILE.svg [--width W] [--height H]\n"
+    "Draws the dataset's first channel over its span as a standalone SVG picture:\n"
+    "time axis in UTC, value axis, the curve broken at every gap, gaps shaded.\n"
+    "  --width W   width in pixels (default 960)\n"
+    "  --height H  height in pixels (default 400)\n";
+
+constexpr int defaultWidth = 960, defaultHeight = 400;
+
+// The arguments of one subcommand: datasets and option values by name.
+struct Parsed {
+  std::vector<std::string> datasets;
+  std::map<std::string, std::string> options;
+  bool help = false;
+};
+
+// Splits args into datasets and options, every option taking a value
+// ("--min 60" or "--min=60"); "--" ends the options. False, with the reason
+// in error, for an option that names is not in known or lacks its value.
+bool parse(const Args& args, const std::vector<std::string>& known, Parsed& p, std::string& error) {
+  bool options = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!options || a.size() < 2 || a[0] != '-') {
+      p.datasets.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options = false;
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
+      p.help = true;
+      continue;
+    }
+    const std::size_t eq = a.find('=');
+    const std::string name = a.substr(0, eq);
+    if (std::find(known.begin(), known.end(), name) == known.end()) {
+      error = "unknown option " + name;
+      return false;
+    }
+    if (eq != std::string::npos) {
+      p.options[name] = a.substr(eq + 1);
+    } else if (i + 1 < args.size()) {
+      p.options[name] = args[++i];
+    } else {
+      error = "option " + name + " needs a value";
+      return false;
+    }
+  }
+  return true;
+}
+
+int usageError(std::ostream& err, const char* command, const std::string& error,
+               const char* usage) {
+  err << "wextool " << command << ": " << error << "\n" << usage;
+  return misused;
+}
+
+// Parses the arguments of a subcommand that takes datasets; handles --help
+// and the usage errors. Returns -1 when the command goes on.
+int start(const char* command, const char* usage, const Args& args,
+          const std::vector<std::string>& known, Parsed& p, std::ostream& out, std::ostream& err) {
+  std::string error;
+  if (!parse(args, known, p, error)) return usageError(err, command, error, usage);
+  if (p.help) {
+    out << usage;
+    return done;
+  }
+  if (p.datasets.empty()) return usageError(err, command, "no dataset given", usage);
+  return -1;
+}
+
+std::string option(const Parsed& p, const std::string& name, const std::string& fallback = "") {
+  const auto it = p.options.find(name);
+  return it == p.options.end() ? fallback : it->second;
+}
+
+bool readDataset(const std::string& name, Series& s, std::ostream& err) {
+  std::string error;
+  if (load(name, s, error)) return true;
+  err << "wextool: " << name << ": " << error << "\n";
+  return false;
+}
+
+bool writeFile(const std::string& path, const std::string& text, std::ostream& err) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << text;
+  f.close();
+  if (!f.fail()) return true;
+  err << "wextool: " << path << ": cannot be written\n";
+  return false;
+}
+
+// A whole number in [lo, hi], all of text.
+bool integer(const std::string& text, int lo, int hi, int& value) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < lo || v > hi) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+int infoCommand(const Args& args, std::ostream& out, std::ostream& err) {
+  Parsed p;
+  const int r = start("info", infoUsage, args, {}, p, out, err);
+  if (r >= 0) return r;
+  int status = done;
+  bool first = true;
+  for (const std::string& name : p.datasets) {
+    Series s;
+    if (!readDataset(name, s, err)) {
+      status = failed;
+      continue;
+    }
+    int problems = 0;
+    out << (first ? "" : "\n") << info(s, name, problems);
+    first = false;
+    for (const Channel& c : s.channels)
+      if (!c.problem.empty()) err << "wextool: " << name << ": " << c.problem << "\n";
+    if (problems > 0) status = failed;
+  }
+  return status;
+}
+
+int gapsCommand(const Args& args, std::ostream& out, std::ostream& err) {
+  Parsed p;
+  const int r = start("gaps", gapsUsage, args, {"--min"}, p, out, err);
+  if (r >= 0) return r;
+  const std::string min = option(p, "--min", "0");
+  char* end = nullptr;
+  const double minS = std::strtod(min.c_str(), &end);
+  if (min.empty() || *end != '\0' || !(minS >= 0) || minS > 1e12)
+    return usageError(err, "gaps", "--min needs a number of seconds, not " + min, gapsUsage);
+  const long long minUs = std::llround(minS * 1e6);
+  int status = done;
+  for (const std::string& name : p.datasets) {
+    Series s;
+    std::string error;
+    if (!readDataset(name, s, err)) {
+      status = failed;
+    } else if (!hasSamples(s, error)) {
+      err << "wextool: " << name << ": " << error << "\n";
+      status = failed;
+    } else {
+      out << gapLines(s, minUs, p.datasets.size() > 1 ? name + " " : "");
+    }
+  }
+  return status;
+}
+
+int exportCommand(const Args& args, std::ostream& out, std::ostream& err) {
+  Parsed p;
+  const int r =
+      start("export", exportUsage, args,
+            {"--format", "-o", "-d", "--iaga-code", "--data-type", "--source", "--orientation"}, p,
+            out, err);
+  if (r >= 0) return r;
+  const std::string format = option(p, "--format");
+  if (format != "iaga2002" && format != "csv")
+    return usageError(err, "export",
+                      format.empty() ? "--format is needed" : "unknown format " + format,
+                      exportUsage);
+  const std::string file = option(p, "-o"), dir = option(p, "-d");
+  if (p.options.count("-o") && p.options.count("-d"))
+    return usageError(err, "export", "-o and -d exclude each other", exportUsage);
+  if (p.datasets.size() > 1 && !p.options.count("-d"))
+    return usageError(err, "export", "several datasets need -d DIR", exportUsage);
+  IagaOptions iaga;
+  iaga.code = option(p, "--iaga-code");
+  iaga.source = option(p, "--source");
+  iaga.orientation = option(p, "--orientation", iaga.orientation);
+  if (!iaga.code.empty() && !iagaCode(iaga.code))
+    return usageError(err, "export", "an IAGA code has three letters or digits, not " + iaga.code,
+                      exportUsage);
+  if (!iagaDataType(option(p, "--data-type", iaga.dataType), iaga.dataType))
+    return usageError(err, "export", "unknown data type " + option(p, "--data-type"), exportUsage);
+  int status = done;
+  for (const std::string& name : p.datasets) {
+    Series s;
+    if (!readDataset(name, s, err)) {
+      status = failed;
+      continue;
+    }
+    std::string text, error;
+    const bool ok = format == "csv" ? csv(s, text, error) : iaga2002(s, iaga, text, error);
+    if (!ok) {
+      err << "wextool: " << name << ": " << error << "\n";
+      status = failed;
+    } else if (!dir.empty()) {
+      const std::string base =
+          format == "csv" ? common_errors::strfile(s.set.path) + ".csv" : iagaFileName(s, iaga);
+      if (!writeFile(dir + "/" + base, text, err)) status = failed;
+    } else if (!file.empty()) {
+      if (!writeFile(file, text, err)) status = failed;
+    } else {
+      out << text;
+    }
+  }
+  return status;
+}
+
+int plotCommand(const Args& args, std::ostream& out, std::ostream& err) {
+  Parsed p;
+  const int r = start("plot", plotUsage, args, {"-o", "--width", "--height"}, p, out, err);
+  if (r >= 0) return r;
+  if (p.datasets.size() != 1) return usageError(err, "plot", "one dataset per plot", plotUsage);
+  const std::string file = option(p, "-o");
+  if (file.empty()) return usageError(err, "plot", "-o FILE.svg is needed", plotUsage);
+  int width = defaultWidth, height = defaultHeight;
+  const std::string range = " needs a whole number from " + std::to_string(minPlotSize) + " to " +
+                            std::to_string(maxPlotSize);
+  if (!integer(option(p, "--width", std::to_string(width)), minPlotSize, maxPlotSize, width))
+    return usageError(err, "plot", "--width" + range, plotUsage);
+  if (!integer(option(p, "--height", std::to_string(height)), minPlotSize, maxPlotSize, height))
+    return usageError(err, "plot", "--height" + range, plotUsage);
+  Series s;
+  if (!readDataset(p.datasets[0], s, err)) return failed;
+  std::string text, error;
+  if (!svg(s, width, height, text, error)) {
+    err << "wextool: " << p.datasets[0] << ": " << error << "\n";
+    return failed;
+  }
+  return writeFile(file, text, err) ? done : failed;
+}
