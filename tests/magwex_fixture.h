@@ -80,9 +80,14 @@ class Magwex : public ::testing::Test {
   }
 
   Result run(const std::vector<std::string>& args) { return finish(start(args)); }
+  // Runs another program, bin, in the work directory.
+  Result runProgram(const char* bin, const std::vector<std::string>& args) {
+    return finish(start(args, bin));
+  }
 
-  // Starts the program in the work directory; finish waits for its end.
-  pid_t start(const std::vector<std::string>& args) {
+  // Starts the program (magwex unless bin names another) in the work
+  // directory; finish waits for its end.
+  pid_t start(const std::vector<std::string>& args, const char* bin = MAGWEX_BIN) {
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(work.c_str()) != 0) _exit(126);
@@ -90,10 +95,10 @@ class Magwex : public ::testing::Test {
       const int e = open(errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(o, 1);
       dup2(e, 2);
-      std::vector<char*> argv{const_cast<char*>(MAGWEX_BIN)};
+      std::vector<char*> argv{const_cast<char*>(bin)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      execv(MAGWEX_BIN, argv.data());
+      execv(bin, argv.data());
       _exit(127);
     }
     return pid;

@@ -20,6 +20,8 @@ constexpr double marginRight = 40, marginTop = 58, marginBottom = 58;
 // The left margin holds the value labels: room for the axis label and the
 // ticks, plus about this many pixels per character of the widest label.
 constexpr double marginLeftBase = 44, labelCharWidth = 7.2;
+// Narrower plots leave the legend out: it would cover the title.
+constexpr int legendWidth = 700;
 // Least distance between two time labels and two value labels, in pixels.
 constexpr double timeLabelSpacing = 80, valueLabelSpacing = 40;
 
@@ -301,7 +303,8 @@ bool svg(const Series& s, int width, int height, std::string& text, std::string&
       "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\" font-size=\"12\">\n"
       "<rect width=\"" +
       std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" fill=\"#ffffff\"/>\n";
-  out += title(s, f, gaps.size()) + legend(f);
+  out += title(s, f, gaps.size());
+  if (width >= legendWidth) out += legend(f);
   out += gapShading(f, gaps) + valueTicks(f, step) + timeAxis(f);
   out += curve(f, v, runs);
   if (runs.empty())
