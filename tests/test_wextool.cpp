@@ -1,0 +1,323 @@
+// wextool end to end, on datasets that magwex writes from small day files:
+// a day with gaps, a day that starts with a fraction of a second, a full day
+// and the bundled example.
+#include <cmath>
+#include <sstream>
+
+#include "magwex_fixture.h"
+
+namespace {
+
+// Readings of 30.08.2022 from 21:00:00 to 21:00:09, the seconds 3 to 5
+// missing, the value 48980 + the second.
+std::string gapDay() {
+  std::string s;
+  for (int i = 0; i < 10; ++i)
+    if (i < 3 || i > 5)
+      s += rec("08/30/2022", hms(21 * 3600 + i), std::to_string(48980 + i) + ".25") + "\n";
+  return s;
+}
+
+// Five readings of 31.08.2022 at 10:00:00.5 and every second after it.
+std::string fractionDay() {
+  std::string s;
+  for (int i = 0; i < 5; ++i) {
+    std::string t = hms(36000 + i);
+    t.replace(t.size() - 2, 2, "50");
+    s += rec("08/31/2022", t, "49000.0" + std::to_string(i)) + "\n";
+  }
+  return s;
+}
+
+// Every second of 29.08.2022, the value 49000 + the second modulo 100.
+std::string fullDay() {
+  std::string s;
+  for (int i = 0; i < 86400; ++i)
+    s += rec("08/29/2022", hms(i), std::to_string(49000 + i % 100) + ".00") + "\n";
+  return s;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// The data lines of an IAGA-2002 text: behind the column header.
+std::vector<std::string> dataLines(const std::string& text) {
+  std::vector<std::string> lines = splitLines(text);
+  const auto header = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.rfind("DATE ", 0) == 0; });
+  return std::vector<std::string>(header == lines.end() ? header : header + 1, lines.end());
+}
+
+// True when every tag of the document is closed in order and the root is
+// one svg element.
+bool wellFormed(const std::string& xml) {
+  std::vector<std::string> open;
+  int roots = 0;
+  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    const std::size_t end = xml.find('>', at);
+    if (end == std::string::npos) return false;
+    const std::string tag = xml.substr(at + 1, end - at - 1);
+    if (tag[0] == '?') continue;
+    const std::string name =
+        tag.substr(tag[0] == '/', tag.find_first_of(" />", 1) - (tag[0] == '/'));
+    if (tag[0] == '/') {
+      if (open.empty() || open.back() != name) return false;
+      open.pop_back();
+    } else if (tag.back() != '/') {
+      if (open.empty()) ++roots;
+      open.push_back(name);
+    }
+  }
+  return open.empty() && roots == 1;
+}
+
+class Wextool : public Magwex {
+ protected:
+  Result tool(const std::vector<std::string>& args) { return runProgram(WEXTOOL_BIN, args); }
+
+  // Converts the day files put into in/ into out/.
+  void convertDays() { ASSERT_EQ(convert().status, 0); }
+};
+
+TEST_F(Wextool, ExportGivesEveryGridSampleWithUndefinedAsMissing) {
+  put("in/20220830.G90", gapDay());
+  convertDays();
+  const Result iaga =
+      tool({"export", "out/20220830", "--format", "iaga2002", "--iaga-code", "EXS"});
+  EXPECT_EQ(iaga.status, 0) << iaga.err;
+  EXPECT_EQ(iaga.err, "");
+  const std::vector<std::string> lines = splitLines(iaga.out);
+  for (const std::string& l : lines) EXPECT_EQ(l.size(), 70u) << l;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 10; ++i) {
+    char b[80];
+    std::snprintf(b, sizeof b,
+                  "2022-08-30 21:00:%02d.000 242     88888.00  88888.00  88888.00  %8.2f", i,
+                  i >= 3 && i <= 5 ? 99999.0 : 48980.25 + i);
+    expected.push_back(b);
+  }
+  EXPECT_EQ(dataLines(iaga.out), expected);
+  EXPECT_EQ(lines[0], " Format                 IAGA-2002                                    |");
+  EXPECT_EQ(lines[3], " IAGA CODE              EXS                                          |");
+  EXPECT_EQ(lines[4], " Geodetic Latitude      52.07                                        |");
+
+  const Result csv = tool({"export", "out/20220830.wex", "--format", "csv"});
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  std::string rows = "time,F\n";
+  for (int i = 0; i < 10; ++i)
+    rows += "2022-08-30T21:00:0" + std::to_string(i) + ".000Z," +
+            (i >= 3 && i <= 5 ? "" : std::to_string(48980 + i) + ".25") + "\n";
+  EXPECT_EQ(csv.out, rows);
+}
+
+TEST_F(Wextool, ExportKeepsTheFractionOfTheFirstReading) {
+  put("in/20220831.G90", fractionDay());
+  convertDays();
+  const Result r = tool({"export", "out/20220831", "--format", "iaga2002"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> data = dataLines(r.out);
+  ASSERT_EQ(data.size(), 5u);
+  EXPECT_EQ(data[0], "2022-08-31 10:00:00.500 243     88888.00  88888.00  88888.00  49000.00");
+  EXPECT_EQ(data[4], "2022-08-31 10:00:04.500 243     88888.00  88888.00  88888.00  49000.04");
+  EXPECT_NE(r.out.find(" # Times keep the fraction of a second of the first reading"),
+            std::string::npos);
+  EXPECT_NE(r.out.find(" # Start Time: 2022-08-31 10:00:00.500 UTC"), std::string::npos);
+  EXPECT_NE(r.out.find(" # Duration-in-seconds: 5 "), std::string::npos);
+  const Result csv = tool({"export", "out/20220831", "--format", "csv"});
+  EXPECT_EQ(splitLines(csv.out)[1], "2022-08-31T10:00:00.500Z,49000.00");
+}
+
+TEST_F(Wextool, AFullDayExportsAndPlotsEverySecond) {
+  put("in/20220829.G90", fullDay());
+  convertDays();
+  mkdir("x");
+  const Result r = tool({"export", "out/20220829", "--format", "iaga2002", "--iaga-code", "exs",
+                         "--data-type", "definitive", "-d", "x"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(files("x"), std::vector<std::string>{"exs20220829dsec.sec"});
+  const std::string text = file("x/exs20220829dsec.sec");
+  EXPECT_EQ(text.find("Start Time"), std::string::npos) << "a whole day";
+  EXPECT_NE(text.find(" Data Type              Definitive "), std::string::npos);
+  const std::vector<std::string> data = dataLines(text);
+  ASSERT_EQ(data.size(), 86400u);
+  for (int i = 0; i < 86400; i += 3607) {
+    char b[80];
+    std::snprintf(b, sizeof b,
+                  "2022-08-29 %02d:%02d:%02d.000 241     88888.00  88888.00  88888.00  %d.00",
+                  i / 3600, i / 60 % 60, i % 60, 49000 + i % 100);
+    EXPECT_EQ(data[i], b);
+  }
+  const Result plot = tool({"plot", "out/20220829", "-o", "day.svg"});
+  EXPECT_EQ(plot.status, 0) << plot.err;
+  const std::string svg = file("day.svg");
+  EXPECT_TRUE(wellFormed(svg));
+  EXPECT_LT(svg.size(), 100000u);
+}
+
+TEST_F(Wextool, BundledExampleGapsInfoAndPlot) {
+  const std::string examples = EXAMPLES_DIR;
+  mkdir("out");
+  ASSERT_EQ(run({examples + "/gsm90", "out", examples + "/site.met"}).status, 0);
+  const Result gaps = tool({"gaps", "out/20220830"});
+  EXPECT_EQ(gaps.status, 0);
+  EXPECT_EQ(gaps.out, "2022-08-30T22:00:00.000Z 2022-08-30T22:14:59.000Z 900\n");
+  EXPECT_EQ(tool({"gaps", "out/20220829", "out/20220830.wex", "--min", "901"}).out, "");
+  EXPECT_EQ(tool({"gaps", "out/20220829", "out/20220830.wex", "--min=900"}).out,
+            "out/20220830.wex 2022-08-30T22:00:00.000Z 2022-08-30T22:14:59.000Z 900\n");
+
+  const Result info = tool({"info", "out/20220830"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.out,
+            "out/20220830\n"
+            "  site        EXS Example Station\n"
+            "  latitude    52.0733\n"
+            "  longitude   20.8003\n"
+            "  height      108\n"
+            "  comment     GSM-90 total field, synthetic example data\n"
+            "  start       2022-08-30T21:00:00.000Z\n"
+            "  end         2022-08-31T00:00:00.000Z\n"
+            "  sampling    1s\n"
+            "  length      10801 samples\n"
+            "  channel 1   F [nT], code f4\n"
+            "    data file out/20220830.1 (43204 bytes)\n"
+            "    defined   9901\n"
+            "    undefined 900\n"
+            "    min       48978.47\n"
+            "    max       48995.30\n"
+            "    mean      48986.89\n"
+            "    gaps      1, longest 900 s from 2022-08-30T22:00:00.000Z to "
+            "2022-08-30T22:14:59.000Z\n");
+
+  // The grid's last sample, the reading of the next day, is exported too.
+  const std::vector<std::string> data =
+      dataLines(tool({"export", "out/20220830", "--format", "iaga2002"}).out);
+  ASSERT_EQ(data.size(), 10801u);
+  EXPECT_EQ(data.back().substr(0, 27), "2022-08-31 00:00:00.000 243");
+
+  const Result plot =
+      tool({"plot", "out/20220830", "-o", "p.svg", "--width", "800", "--height", "300"});
+  EXPECT_EQ(plot.status, 0) << plot.err;
+  const std::string svg = file("p.svg");
+  EXPECT_TRUE(wellFormed(svg));
+  EXPECT_NE(svg.find("width=\"800\" height=\"300\""), std::string::npos);
+  const std::size_t d = svg.find(" d=\"M");
+  ASSERT_NE(d, std::string::npos);
+  const std::string path = svg.substr(d, svg.find('"', d + 4) - d);
+  EXPECT_EQ(std::count(path.begin(), path.end(), 'M'), 2) << "one break, at the gap";
+}
+
+TEST_F(Wextool, SeveralDatasetsExportIntoADirectory) {
+  put("in/20220830.G90", gapDay());
+  put("in/20220831.G90", fractionDay());
+  convertDays();
+  mkdir("csv");
+  const Result r =
+      tool({"export", "out/20220830.wex", "out/20220831.wex", "--format", "csv", "-d", "csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(files("csv"), (std::vector<std::string>{"20220830.csv", "20220831.csv"}));
+  EXPECT_EQ(file("csv/20220831.csv"), tool({"export", "out/20220831", "--format", "csv"}).out);
+  const Result o = tool({"export", "out/20220831", "--format", "csv", "-o", "one.csv"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(file("one.csv"), file("csv/20220831.csv"));
+}
+
+TEST_F(Wextool, UnreadableDatasetsAreNamedAndTheOthersGoThrough) {
+  put("in/20220830.G90", gapDay());
+  put("in/20220831.G90", fractionDay());
+  convertDays();
+  put("empty.wex", "");
+  put("out/20220831.1", file("out/20220831.1").substr(0, 12));
+  const Result info = tool({"info", "missing", "empty", "out/20220831", "out/20220830"});
+  EXPECT_EQ(info.status, 1);
+  EXPECT_EQ(info.err,
+            "wextool: missing: the description file cannot be opened\n"
+            "wextool: empty: the description file is empty or shorter than its type identifier\n"
+            "wextool: out/20220831: data file out/20220831.1 has 12 bytes, the description says 20 "
+            "(5 samples of 4 bytes)\n");
+  EXPECT_NE(info.out.find("    problem   data file out/20220831.1 has 12 bytes"),
+            std::string::npos);
+  EXPECT_NE(info.out.find("out/20220830\n  site        EXS\n"), std::string::npos)
+      << "the good dataset is reported in full";
+
+  mkdir("x");
+  const Result exp =
+      tool({"export", "out/20220831", "missing", "out/20220830", "--format", "csv", "-d", "x"});
+  EXPECT_EQ(exp.status, 1);
+  EXPECT_EQ(exp.err,
+            "wextool: out/20220831: data file out/20220831.1 has 12 bytes, the description says 20 "
+            "(5 samples of 4 bytes)\n"
+            "wextool: missing: the description file cannot be opened\n");
+  EXPECT_EQ(files("x"), std::vector<std::string>{"20220830.csv"});
+
+  std::remove((work + "out/20220830.1").c_str());
+  const Result plot = tool({"plot", "out/20220830", "-o", "p.svg"});
+  EXPECT_EQ(plot.status, 1);
+  EXPECT_EQ(plot.err,
+            "wextool: out/20220830: data file out/20220830.1 cannot be opened; the description "
+            "says 40 bytes (10 samples of 4 bytes)\n");
+  EXPECT_FALSE(exists("p.svg"));
+  EXPECT_EQ(tool({"gaps", "out/20220830"}).status, 1);
+}
+
+TEST_F(Wextool, WrongUsageExitsWithTwoAndPrintsTheUsage) {
+  put("in/20220830.G90", gapDay());
+  convertDays();
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, "wextool: no command given\nusage: wextool COMMAND"},
+      {{"show", "out/20220830"}, "wextool: unknown command show\nusage: wextool COMMAND"},
+      {{"info"}, "wextool info: no dataset given\nusage: wextool info"},
+      {{"info", "out/20220830", "--min", "3"}, "wextool info: unknown option --min\n"},
+      {{"gaps", "out/20220830", "--min"}, "wextool gaps: option --min needs a value\n"},
+      {{"gaps", "out/20220830", "--min", "-1"}, "wextool gaps: --min needs a number of seconds"},
+      {{"gaps", "out/20220830", "--min", "1x"}, "wextool gaps: --min needs a number of seconds"},
+      {{"export", "out/20220830"}, "wextool export: --format is needed\n"},
+      {{"export", "out/20220830", "--format", "json"}, "wextool export: unknown format json\n"},
+      {{"export", "out/20220830", "out/20220830", "--format", "csv"},
+       "wextool export: several datasets need -d DIR\n"},
+      {{"export", "out/20220830", "--format", "csv", "-o", "a", "-d", "b"},
+       "wextool export: -o and -d exclude each other\n"},
+      {{"export", "out/20220830", "--format", "iaga2002", "--iaga-code", "ABCD"},
+       "wextool export: an IAGA code has three letters or digits, not ABCD\n"},
+      {{"export", "out/20220830", "--format", "iaga2002", "--data-type", "raw"},
+       "wextool export: unknown data type raw\n"},
+      {{"plot", "out/20220830"}, "wextool plot: -o FILE.svg is needed\n"},
+      {{"plot", "out/20220830", "out/20220830", "-o", "p.svg"},
+       "wextool plot: one dataset per plot\n"},
+      {{"plot", "out/20220830", "-o", "p.svg", "--width", "50"},
+       "wextool plot: --width needs a whole number from 200 to 10000\n"},
+      {{"plot", "out/20220830", "-o", "p.svg", "--height", "3e2"},
+       "wextool plot: --height needs a whole number from 200 to 10000\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = tool(c.args);
+    const std::string what = c.args.empty() ? "(none)" : c.args[0] + " " + c.message;
+    EXPECT_EQ(r.status, 2) << what;
+    EXPECT_EQ(r.out, "") << what;
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << what << "\n" << r.err;
+    EXPECT_NE(r.err.find("usage: wextool"), std::string::npos) << what;
+  }
+  EXPECT_FALSE(exists("p.svg"));
+}
+
+TEST_F(Wextool, HelpOfEveryCommandGoesToStandardOutput) {
+  for (const std::string command : {"info", "gaps", "export", "plot"}) {
+    const Result r = tool({command, "--help"});
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_EQ(r.out.rfind("usage: wextool " + command + " DATASET", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "") << command;
+  }
+  const Result r = tool({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("usage: wextool COMMAND", 0), 0u);
+}
+
+}  // namespace
