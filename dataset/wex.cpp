@@ -233,6 +233,28 @@ constexpr long long maxBytes = INT_MAX;
 
 bool writable(int code) { return code >= chan::u2 && code <= chan::f4; }
 
+// Samples decoded per read from the stream.
+constexpr long long readChunk = 16384;
+
+// The little-endian sample of size bytes at p.
+std::uint32_t get_le(const unsigned char* p, int size) {
+  std::uint32_t bits = 0;
+  for (int i = size - 1; i >= 0; --i) bits = bits << 8 | p[i];
+  return bits;
+}
+
+// Decoders of one stored sample, with k = scale * sensitivity.
+double decode_int(std::uint32_t s, unsigned int sentinel, double zero, double k, double base) {
+  if (s == sentinel) return std::numeric_limits<double>::quiet_NaN();
+  return (s - zero) * k + base;
+}
+double decode_f4(std::uint32_t bits, double k, double base) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  if (!UNDEF::isValid(f)) return std::numeric_limits<double>::quiet_NaN();
+  return f * k + base;
+}
+
 }  // namespace
 
 const std::string chan::cod[5] = {"u2", "u3", "u4", "f4", "txt"};
@@ -402,6 +424,46 @@ int chan::errase(int off) {
   at = 0;
   return status = stream.fail() ? openFailed : ok;
 }
+
+int chan::read(int from, int n, double* values) {
+  if (status > 0 || n <= 0) return status;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::fill(values, values + n, nan);
+  if (status == described) open();
+  if (status > 0) return status;
+  if (!writable(code)) return status = noSamples;
+  const int size = lSize[code];
+  stream.clear();
+  at = -1;  // the put position moves with the get position
+  stream.seekg(0, std::ios::end);
+  bytes = stream.fail() ? -1 : static_cast<long long>(stream.tellg());
+  if (bytes < 0) return status = readFailed;
+  if (bytes < static_cast<long long>(length) * size) return status = shortFile;
+  // The stored part of the run, as indices into values.
+  const long long lo = std::max<long long>(0, static_cast<long long>(offset) - from);
+  const long long hi = std::min<long long>(n, static_cast<long long>(offset) + length - from);
+  if (lo >= hi) return status;
+  stream.seekg((from + lo - offset) * size);
+  const double k = scale * sensitivity;
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min(hi - lo, readChunk) * size));
+  for (long long i = lo; i < hi && stream.good();) {
+    const long long m = std::min(hi - i, readChunk);
+    stream.read(reinterpret_cast<char*>(buffer.data()), m * size);
+    if (!stream) break;
+    for (long long j = 0; j < m; ++j, ++i) {
+      const std::uint32_t s = get_le(buffer.data() + j * size, size);
+      values[i] =
+          code == f4 ? decode_f4(s, k, base) : decode_int(s, tValid[code], rBase[code], k, base);
+    }
+  }
+  if (stream.fail()) {
+    std::fill(values, values + n, nan);
+    return status = readFailed;
+  }
+  return status;
+}
+
+long long chan::Bytes() const { return bytes; }
 
 bool chan::seek(long long n) {
   const long long size = lSize[code];
@@ -680,6 +742,13 @@ int iwex::lchan(int channel) const {
   return -1;
 }
 
+DT::date iwex::Time(int i) const {
+  long long shift = 0;
+  if (!date.good() || __builtin_mul_overflow(static_cast<long long>(i), sampling.us, &shift))
+    return DT::date();
+  return date + shift;
+}
+
 void iwex::clear_chans() {
   while (!chans.empty()) {
     delete chans.back();
@@ -826,6 +895,10 @@ int wex::rewrite(int channel, int n, const double* values, int index) {
   return route(*this, channel, [&](chan& c) { return c.rewrite(n, values, index); });
 }
 
+int iwex::read(int channel, int from, int n, double* values) {
+  return route(*this, channel, [&](chan& c) { return c.read(from, n, values); });
+}
+
 wex* wex::Comment(const std::string& s) { return set(comment, s); }
 wex* wex::Site(const std::string& s) { return set(site, s); }
 wex* wex::Latitude(const std::string& s) { return set(latitude, s); }
@@ -834,84 +907,3 @@ wex* wex::Height(const std::string& s) { return set(height, s); }
 wex* wex::Date(const DT::date& d) { return set(date, d); }
 wex* wex::Sampling(const DT::time& t) { return set(sampling, t); }
 wex* wex::Length(int n) { return set(length, n); }
-
-// ---- Reading samples ----------------------------------------------------------------
-
-namespace {
-
-// Status of a data file shorter than its description says.
-constexpr int shortFile = 26;
-// Samples decoded per read from the stream.
-constexpr long long readChunk = 16384;
-
-// The little-endian sample of size bytes at p.
-std::uint32_t get_le(const unsigned char* p, int size) {
-  std::uint32_t bits = 0;
-  for (int i = size - 1; i >= 0; --i) bits = bits << 8 | p[i];
-  return bits;
-}
-
-// Decoders of one stored sample, with k = scale * sensitivity.
-double decode_int(std::uint32_t s, unsigned int sentinel, double zero, double k, double base) {
-  if (s == sentinel) return std::numeric_limits<double>::quiet_NaN();
-  return (s - zero) * k + base;
-}
-double decode_f4(std::uint32_t bits, double k, double base) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  if (!UNDEF::isValid(f)) return std::numeric_limits<double>::quiet_NaN();
-  return f * k + base;
-}
-
-}  // namespace
-
-int chan::read(int from, int n, double* values) {
-  if (status > 0 || n <= 0) return status;
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  std::fill(values, values + n, nan);
-  if (status == -8) open();
-  if (status > 0) return status;
-  if (!writable(code)) return status = 11;
-  const int size = lSize[code];
-  stream.clear();
-  at = -1;  // the put position moves with the get position
-  stream.seekg(0, std::ios::end);
-  bytes = stream.fail() ? -1 : static_cast<long long>(stream.tellg());
-  if (bytes < 0) return status = 14;
-  if (bytes < static_cast<long long>(length) * size) return status = shortFile;
-  // The stored part of the run, as indices into values.
-  const long long lo = std::max<long long>(0, static_cast<long long>(offset) - from);
-  const long long hi = std::min<long long>(n, static_cast<long long>(offset) + length - from);
-  if (lo >= hi) return status;
-  stream.seekg((from + lo - offset) * size);
-  const double k = scale * sensitivity;
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min(hi - lo, readChunk) * size));
-  for (long long i = lo; i < hi && stream.good();) {
-    const long long m = std::min(hi - i, readChunk);
-    stream.read(reinterpret_cast<char*>(buffer.data()), m * size);
-    if (!stream) break;
-    for (long long j = 0; j < m; ++j, ++i) {
-      const std::uint32_t s = get_le(buffer.data() + j * size, size);
-      values[i] = code == codeF4 ? decode_f4(s, k, base)
-                                 : decode_int(s, tValid[code], rBase[code], k, base);
-    }
-  }
-  if (stream.fail()) {
-    std::fill(values, values + n, nan);
-    return status = 14;
-  }
-  return status;
-}
-
-long long chan::Bytes() const { return bytes; }
-
-int iwex::read(int channel, int from, int n, double* values) {
-  return route(*this, channel, [&](chan& c) { return c.read(from, n, values); });
-}
-
-DT::date iwex::Time(int i) const {
-  long long shift = 0;
-  if (!date.good() || __builtin_mul_overflow(static_cast<long long>(i), sampling.us, &shift))
-    return DT::date();
-  return date + shift;
-}

@@ -16,6 +16,12 @@
 //   w.rewrite(1, 1, &value, 17);                   // overwrite sample 17
 //   w.close(0);                                    // writes out/20220101.wex
 //
+// Reading it back:
+//   iwex r("out/20220101");                        // opened read-only
+//   std::vector<double> v(r.length);
+//   r.read(1, 0, r.length, v.data());              // iwex::ok; undefined samples NaN
+//   r.Time(17).getstr(3);                          // "01.01.2022 00:00:17.000"
+//
 // Nothing throws. Every object keeps one status code: 0 and negative values
 // mean usable (a negative value warns about the last operation), 1 means
 // closed (datasets only), any other positive value means failed, and a failed
@@ -152,6 +158,12 @@ std::ostream& operator<<(std::ostream& out, const DT::time& t);  // t.get()
 // undefined x is stored as the sentinel. Sample i lies at byte
 // (i - offset) * lSize[code]; a data file stays below 2^31 bytes.
 //
+// Reading inverts the calibration, with k = scale * sensitivity: a stored
+// integer s gives (s - rBase[code]) * k + base, a stored float f gives
+// f * k + base; the integer sentinel, and every f that UNDEF::isValid refuses
+// (f >= UNDEF::tUndef: Undef, +infinity, NaN), give NaN. Integer codes come
+// back within half a step k of the value written, f4 as the float stored.
+//
 // While the status is above 0, write and rewrite do nothing and return it;
 // only errase brings the channel back.
 class chan : public common_errors {
@@ -166,11 +178,14 @@ class chan : public common_errors {
   static constexpr int dropped = -13;       // the last rewrite dropped values lying before offset
   static constexpr int openFailed = 9;      // the data file could not be opened (open, errase)
   static constexpr int openRefused = 10;    // open() while the status was not described
-  static constexpr int noSamples = 11;      // the code does not allow samples (not u2 to f4)
+  static constexpr int noSamples = 11;      // the code holds no samples (not u2 to f4)
   static constexpr int writeFailed = 14;    // positioning in or writing to the data file failed
   static constexpr int badSection = 21;     // the [channel] section could not be read
   static constexpr int unknownCode = 22;    // the [channel] section names an unknown code
   static constexpr int erraseRefused = 25;  // errase refused: the channel is read-only
+  static constexpr int shortFile = 26;      // read: the data file is shorter than the description
+                                            // says (length samples of lSize[code] bytes)
+  static constexpr int readFailed = 27;     // read: positioning in or reading the data file failed
 
   // Sample codes, the index into cod (table above).
   static constexpr int u2 = 0;   // unsigned 16-bit integer
@@ -259,8 +274,19 @@ class chan : public common_errors {
   // status. Returns ok, openFailed, or erraseRefused for a read-only channel.
   int errase(int offset);
 
-  // -- Reading samples (section "Reading samples" below) --
+  // Reads the samples of dataset sample indices from .. from + n - 1 into
+  // values, decoded (above); an index outside offset .. Length() - 1 gives
+  // NaN, n <= 0 reads nothing. A described channel opens its data file first;
+  // every call checks the file's size against the description. Returns the
+  // status: ok (or dropped, left by a rewrite) on success; openFailed (the
+  // file is missing or unreadable), noSamples, shortFile or readFailed, every
+  // value then NaN; while the status is above 0, that status, values
+  // untouched. offset, length and pos stay as they were.
+  //   iwex r("out/20220830");
+  //   r.chans[0]->read(3599, 2, v);   // ok: v = {48983.48, NaN}, a gap begins
   int read(int from, int n, double* values);
+  // Size of the data file in bytes as the last read found it; -1 before a
+  // read opened the file.
   long long Bytes() const;
 
   // Steps of the writers: write n sentinels, or n encoded values, at pos;
@@ -342,10 +368,12 @@ class iwex : public common_errors {
  public:
   // Status codes, signed as stated at the top of this file; after write and
   // rewrite the status is the channel's (chan::ok, dropped, described,
-  // openFailed, openRefused, noSamples, writeFailed).
+  // openFailed, openRefused, noSamples, writeFailed), after read too
+  // (chan::ok, dropped, described, openFailed, noSamples, shortFile,
+  // readFailed).
   static constexpr int ok = 0;                  // usable; the last operation that set it succeeded
   static constexpr int closed = 1;              // closed: no dataset
-  static constexpr int unknownChannel = 2;      // write or rewrite named a channel not held
+  static constexpr int unknownChannel = 2;      // write, rewrite or read named a channel not held
   static constexpr int noDescription = 3;       // the description file cannot be opened to read
   static constexpr int noTypeId = 4;            // the description file is shorter than its 8-byte
                                                 // type identifier
@@ -406,6 +434,15 @@ class iwex : public common_errors {
   int lchan(int channel) const;
   // Deletes the channels, last to first; status closed.
   void clear_chans();
+  // chan::read on the channel with that number, the status taken over as
+  // after wex::write; unknownChannel for a number not held. While the status
+  // is above 0 nothing is read and the status is returned.
+  int read(int channel, int from, int n, double* values);
+  // Time of grid sample i: date + i * sampling, fractional seconds kept;
+  // undefined (count -1) for an undefined date or beyond the 64-bit range.
+  //   iwex r("out/20220830");
+  //   r.Time(3600).getstr(3);   // "30.08.2022 22:00:00.000"
+  DT::date Time(int i) const;
 
   // Resets the [info] fields to their defaults (version 100, date
   // 01.01.2000 00:00:00, sampling 1 s, length 0, empty texts); status reset.
@@ -429,10 +466,6 @@ class iwex : public common_errors {
   // does not hold (stream good, behind the '{'), -4 for an unreadable value
   // (stream failed).
   static int rdkey(int n, basic_val** table, std::ifstream& in);
-
-  // -- Reading samples (section "Reading samples" below) --
-  int read(int channel, int from, int n, double* values);
-  DT::date Time(int i) const;
 };
 
 // A dataset created or opened for update.
@@ -504,53 +537,5 @@ class wex : public iwex {
     return this;
   }
 };
-
-// ---- Reading samples ----------------------------------------------------------------
-//
-// A dataset opened with iwex::open (read-only, mode 0) gives its samples back
-// as doubles, decoded by the inverse of the encoder's calibration, with
-// k = scale * sensitivity:
-//   u2, u3, u4: a stored integer s gives (s - rBase[code]) * k + base; the
-//               sentinel (tValid[code]) gives NaN
-//   f4:         a stored float f gives f * k + base; every f that
-//               UNDEF::isValid refuses (f >= UNDEF::tUndef, the sentinel
-//               2e38 among them, +infinity and NaN) gives NaN
-// Integer codes come back within half a quantisation step k of the value
-// written, f4 exactly as the float stored.
-//
-//   iwex r;
-//   r.open("out/20220830");                 // true
-//   std::vector<double> v(r.length);
-//   r.read(1, 0, r.length, v.data());       // 0; v[3600] is NaN (a gap)
-//   r.Time(3600).getstr(3);                 // "30.08.2022 22:00:00.000"
-//
-// Reading uses two more channel status codes:
-//    11  the code holds no samples (txt, or no code set)
-//    14  positioning in or reading from the data file failed
-//    26  the data file is shorter than the description says (length samples
-//        of lSize[code] bytes); Bytes() gives the size found
-// and 9 when the data file cannot be opened (missing, or not readable).
-// Reading does not change offset, length or pos; a channel that failed to
-// read refuses later reads and writes, as after a failed write.
-
-// chan::read(from, n, values): reads the samples of dataset sample indices
-// from .. from + n - 1 into values. An index outside the stored run
-// offset .. Length() - 1 gives NaN; n <= 0 reads nothing. Opens the data file
-// on a channel whose status is -8 and checks its size against the
-// description on every call. Returns the status: 0, or -13 left by an
-// earlier rewrite, on success; 9, 11, 14 or 26 on failure, every value then
-// NaN; the status it refused with while above 0, values untouched.
-//
-// chan::Bytes(): the size in bytes of the data file as the last read found
-// it; -1 before a read has opened the file.
-//
-// iwex::read(channel, from, n, values): chan::read on the channel with that
-// number; the dataset takes over the channel's status, as after wex::write.
-// Returns the status: 2 for a number the dataset does not hold; while the
-// status is above 0 nothing is read.
-//
-// iwex::Time(i): the time of grid sample i, date + i * sampling, fractional
-// seconds kept; undefined (count -1) when date is undefined or the sum leaves
-// the 64-bit range.
 
 #endif  // MAGWEX_DATASET_WEX_H
