@@ -215,15 +215,19 @@ TEST_F(Wextool, SeveralDatasetsExportIntoADirectory) {
   put("in/20220830.G90", gapDay());
   put("in/20220831.G90", fractionDay());
   convertDays();
-  mkdir("csv");
   const Result r =
       tool({"export", "out/20220830.wex", "out/20220831.wex", "--format", "csv", "-d", "csv"});
   EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(tool({"export", "out/20220830", "--format", "csv", "-d", "csv"}).status, 0)
+      << "an existing directory is written into";
   EXPECT_EQ(files("csv"), (std::vector<std::string>{"20220830.csv", "20220831.csv"}));
   EXPECT_EQ(file("csv/20220831.csv"), tool({"export", "out/20220831", "--format", "csv"}).out);
   const Result o = tool({"export", "out/20220831", "--format", "csv", "-o", "one.csv"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(file("one.csv"), file("csv/20220831.csv"));
+  const Result deep = tool({"export", "out/20220831", "--format", "csv", "-d", "no/such"});
+  EXPECT_EQ(deep.status, 1);
+  EXPECT_EQ(deep.err, "wextool: no/such: cannot be made (No such file or directory)\n");
 }
 
 TEST_F(Wextool, UnreadableDatasetsAreNamedAndTheOthersGoThrough) {
@@ -285,6 +289,8 @@ TEST_F(Wextool, WrongUsageExitsWithTwoAndPrintsTheUsage) {
        "wextool export: several datasets need -d DIR\n"},
       {{"export", "out/20220830", "--format", "csv", "-o", "a", "-d", "b"},
        "wextool export: -o and -d exclude each other\n"},
+      {{"export", "out/20220830", "--format", "csv", "-d", ""},
+       "wextool export: -d needs a directory\n"},
       {{"export", "out/20220830", "--format", "iaga2002", "--iaga-code", "ABCD"},
        "wextool export: an IAGA code has three letters or digits, not ABCD\n"},
       {{"export", "out/20220830", "--format", "iaga2002", "--data-type", "raw"},

@@ -1,8 +1,12 @@
 #include "commands.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -133,11 +137,21 @@ bool readDataset(const std::string& name, Series& s, std::ostream& err) {
 }
 
 bool writeFile(const std::string& path, const std::string& text, std::ostream& err) {
+  errno = 0;
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f << text;
   f.close();
   if (!f.fail()) return true;
-  err << "wextool: " << path << ": cannot be written\n";
+  err << "wextool: " << path << ": cannot be written";
+  if (errno != 0) err << " (" << std::strerror(errno) << ")";
+  err << "\n";
+  return false;
+}
+
+// The export directory, made when it does not exist yet (its parent must).
+bool makeDir(const std::string& dir, std::ostream& err) {
+  if (mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) return true;
+  err << "wextool: " << dir << ": cannot be made (" << std::strerror(errno) << ")\n";
   return false;
 }
 
@@ -217,6 +231,8 @@ int exportCommand(const Args& args, std::ostream& out, std::ostream& err) {
     return usageError(err, "export", "-o and -d exclude each other", exportUsage);
   if (p.datasets.size() > 1 && !p.options.count("-d"))
     return usageError(err, "export", "several datasets need -d DIR", exportUsage);
+  if (p.options.count("-d") && dir.empty())
+    return usageError(err, "export", "-d needs a directory", exportUsage);
   IagaOptions iaga;
   iaga.code = option(p, "--iaga-code");
   iaga.source = option(p, "--source");
@@ -226,6 +242,7 @@ int exportCommand(const Args& args, std::ostream& out, std::ostream& err) {
                       exportUsage);
   if (!iagaDataType(option(p, "--data-type", iaga.dataType), iaga.dataType))
     return usageError(err, "export", "unknown data type " + option(p, "--data-type"), exportUsage);
+  if (!dir.empty() && !makeDir(dir, err)) return failed;
   int status = done;
   for (const std::string& name : p.datasets) {
     Series s;
