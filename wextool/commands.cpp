@@ -129,11 +129,27 @@ std::string option(const Parsed& p, const std::string& name, const std::string& 
   return it == p.options.end() ? fallback : it->second;
 }
 
-bool readDataset(const std::string& name, Series& s, std::ostream& err) {
-  std::string error;
-  if (load(name, s, error)) return true;
+// Reports error for the dataset name; returns false.
+bool refuse(const std::string& name, const std::string& error, std::ostream& err) {
   err << "wextool: " << name << ": " << error << "\n";
   return false;
+}
+
+bool readDataset(const std::string& name, Series& s, std::ostream& err) {
+  std::string error;
+  return load(name, s, error) || refuse(name, error, err);
+}
+
+// Calls each(name, series) for every dataset named that can be read. Returns
+// failed when one could not be read or each returned false for one, else done.
+template <class Each>
+int forEachDataset(const Parsed& p, std::ostream& err, Each each) {
+  int status = done;
+  for (const std::string& name : p.datasets) {
+    Series s;
+    if (!readDataset(name, s, err) || !each(name, s)) status = failed;
+  }
+  return status;
 }
 
 bool writeFile(const std::string& path, const std::string& text, std::ostream& err) {
@@ -170,22 +186,15 @@ int infoCommand(const Args& args, std::ostream& out, std::ostream& err) {
   Parsed p;
   const int r = start("info", infoUsage, args, {}, p, out, err);
   if (r >= 0) return r;
-  int status = done;
   bool first = true;
-  for (const std::string& name : p.datasets) {
-    Series s;
-    if (!readDataset(name, s, err)) {
-      status = failed;
-      continue;
-    }
+  return forEachDataset(p, err, [&](const std::string& name, const Series& s) {
     int problems = 0;
     out << (first ? "" : "\n") << info(s, name, problems);
     first = false;
     for (const Channel& c : s.channels)
-      if (!c.problem.empty()) err << "wextool: " << name << ": " << c.problem << "\n";
-    if (problems > 0) status = failed;
-  }
-  return status;
+      if (!c.problem.empty()) refuse(name, c.problem, err);
+    return problems == 0;
+  });
 }
 
 int gapsCommand(const Args& args, std::ostream& out, std::ostream& err) {
@@ -198,20 +207,12 @@ int gapsCommand(const Args& args, std::ostream& out, std::ostream& err) {
   if (min.empty() || *end != '\0' || !(minS >= 0) || minS > 1e12)
     return usageError(err, "gaps", "--min needs a number of seconds, not " + min, gapsUsage);
   const long long minUs = std::llround(minS * 1e6);
-  int status = done;
-  for (const std::string& name : p.datasets) {
-    Series s;
+  return forEachDataset(p, err, [&](const std::string& name, const Series& s) {
     std::string error;
-    if (!readDataset(name, s, err)) {
-      status = failed;
-    } else if (!hasSamples(s, error)) {
-      err << "wextool: " << name << ": " << error << "\n";
-      status = failed;
-    } else {
-      out << gapLines(s, minUs, p.datasets.size() > 1 ? name + " " : "");
-    }
-  }
-  return status;
+    if (!hasSamples(s, error)) return refuse(name, error, err);
+    out << gapLines(s, minUs, p.datasets.size() > 1 ? name + " " : "");
+    return true;
+  });
 }
 
 int exportCommand(const Args& args, std::ostream& out, std::ostream& err) {
@@ -243,29 +244,19 @@ int exportCommand(const Args& args, std::ostream& out, std::ostream& err) {
   if (!iagaDataType(option(p, "--data-type", iaga.dataType), iaga.dataType))
     return usageError(err, "export", "unknown data type " + option(p, "--data-type"), exportUsage);
   if (!dir.empty() && !makeDir(dir, err)) return failed;
-  int status = done;
-  for (const std::string& name : p.datasets) {
-    Series s;
-    if (!readDataset(name, s, err)) {
-      status = failed;
-      continue;
-    }
+  return forEachDataset(p, err, [&](const std::string& name, const Series& s) {
     std::string text, error;
     const bool ok = format == "csv" ? csv(s, text, error) : iaga2002(s, iaga, text, error);
-    if (!ok) {
-      err << "wextool: " << name << ": " << error << "\n";
-      status = failed;
-    } else if (!dir.empty()) {
+    if (!ok) return refuse(name, error, err);
+    if (!dir.empty()) {
       const std::string base =
           format == "csv" ? common_errors::strfile(s.set.path) + ".csv" : iagaFileName(s, iaga);
-      if (!writeFile(dir + "/" + base, text, err)) status = failed;
-    } else if (!file.empty()) {
-      if (!writeFile(file, text, err)) status = failed;
-    } else {
-      out << text;
+      return writeFile(dir + "/" + base, text, err);
     }
-  }
-  return status;
+    if (!file.empty()) return writeFile(file, text, err);
+    out << text;
+    return true;
+  });
 }
 
 int plotCommand(const Args& args, std::ostream& out, std::ostream& err) {
@@ -286,7 +277,7 @@ int plotCommand(const Args& args, std::ostream& out, std::ostream& err) {
   if (!readDataset(p.datasets[0], s, err)) return failed;
   std::string text, error;
   if (!svg(s, width, height, text, error)) {
-    err << "wextool: " << p.datasets[0] << ": " << error << "\n";
+    refuse(p.datasets[0], error, err);
     return failed;
   }
   return writeFile(file, text, err) ? done : failed;
