@@ -15,8 +15,11 @@ namespace {
 
 constexpr long long step_us = 1000000;  // the sampling step, one second
 constexpr int channel = 1;
-// The undefined grid goes out in pieces of this many samples, so that a day
-// whose readings lie years apart needs no buffer of the grid's length.
+// A grid of up to this many samples is built in memory and written with one
+// call. A longer one, of a day whose readings lie far apart, goes out as
+// undefined samples in pieces, and then its readings one by one, so that it
+// needs no buffer of its length.
+constexpr int whole_grid = 1 << 18;
 constexpr int grid_piece = 1 << 14;
 
 enum meta_line { site, latitude, longitude, height, comment };
@@ -40,32 +43,41 @@ bool empty_existing(const std::string& path) {
   return ::close(fd) == 0;
 }
 
-DT::date stamp(const reading& r) { return timestamp(r.date, r.time); }
-
-// Appends the whole grid of undefined values to the channel; false when a
-// write fails. Appending in pieces gives the same bytes as one write.
-bool write_undefined(wex& w, int length) {
-  static const std::vector<double> undefined(grid_piece, UNDEF::undef());
-  for (int done = 0; done < length;) {
-    const int n = std::min(grid_piece, length - done);
-    if (w.write(channel, n, undefined.data()) != 0) return false;
-    done += n;
+// Calls put(index, value) for each reading inside [start, end], in list
+// order, with its grid index; false as soon as put returns false. Of several
+// readings on one grid point the last is put last.
+template <class Put>
+bool place(const grid& g, const std::vector<reading>& readings, Put put) {
+  for (const reading& r : readings) {
+    if (!(r.stamp >= g.start && r.stamp <= g.end)) continue;
+    const int index = static_cast<int>(static_cast<long long>(r.stamp - g.start) / step_us);
+    if (!put(index, r.value)) return false;
   }
   return true;
 }
 
-// Overwrites the grid point of each reading inside [start, end]; false when a
-// write fails.
-bool place(wex& w, const grid& g, const std::vector<reading>& readings) {
-  double sample[1];
-  for (const reading& r : readings) {
-    const DT::date t = stamp(r);
-    if (!(t >= g.start && t <= g.end)) continue;
-    sample[0] = r.value;
-    const int index = static_cast<int>(static_cast<long long>(t - g.start) / step_us);
-    if (w.rewrite(channel, 1, sample, index) != 0) return false;
+// The grid with its readings, written with one call; false when it fails.
+bool write_whole(wex& w, const grid& g, const std::vector<reading>& readings) {
+  std::vector<double> samples(static_cast<std::size_t>(g.length), UNDEF::undef());
+  place(g, readings, [&samples](int index, double value) {
+    samples[static_cast<std::size_t>(index)] = value;
+    return true;
+  });
+  return w.write(channel, g.length, samples.data()) == 0;
+}
+
+// The grid as undefined samples in pieces, then each reading rewritten at
+// its grid point; false when a write fails. Appending in pieces gives the
+// same bytes as one write.
+bool write_sparse(wex& w, const grid& g, const std::vector<reading>& readings) {
+  static const std::vector<double> undefined(grid_piece, UNDEF::undef());
+  for (int done = 0; done < g.length;) {
+    const int n = std::min(grid_piece, g.length - done);
+    if (w.write(channel, n, undefined.data()) != 0) return false;
+    done += n;
   }
-  return true;
+  return place(g, readings,
+               [&w](int index, double value) { return w.rewrite(channel, 1, &value, index) == 0; });
 }
 
 }  // namespace
@@ -90,8 +102,8 @@ const char* skip_reason(grid_status s) {
 grid plan(const std::vector<reading>& readings) {
   grid g;
   if (readings.empty()) return g;
-  g.start = stamp(readings.front());
-  g.end = stamp(readings.back());
+  g.start = readings.front().stamp;
+  g.end = readings.back().stamp;
   g.status = grid_status::bad_start;
   if (!g.start.good()) return g;
   g.status = grid_status::bad_end;
@@ -119,8 +131,9 @@ grid_status convert(const std::vector<reading>& readings, const std::string& pat
   // until the new one replaces it, also when the run fails or is killed in
   // between; emptied, it does not open.
   if (!empty_existing(path + iwex::ext)) return grid_status::write_error;
-  if (!write_undefined(w, g.length)) return grid_status::write_error;
-  if (!place(w, g, readings)) return grid_status::write_error;
+  const bool written =
+      g.length <= whole_grid ? write_whole(w, g, readings) : write_sparse(w, g, readings);
+  if (!written) return grid_status::write_error;
   return w.close(0) ? grid_status::ok : grid_status::write_error;
 }
 

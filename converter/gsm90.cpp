@@ -112,26 +112,146 @@ int fraction_us(std::string_view digits) {
 // component array: day, month, year, hour, minute, second, microsecond.
 constexpr int lowest[7] = {1, 1, 0, 0, 0, 0, 0};
 constexpr int highest[7] = {31, 12, 9999, 23, 59, 59, 1000000};
+constexpr int date_parts = 3;  // day, month and year lead the component array
+constexpr int components = 7;
 
-// The components of fields of the usual shape: date digits at the places
-// that to_dt_wex takes, six time digits, then nothing or '.' and fraction
-// digits. False for any other shape and for a component that DT::setDate
-// would refuse.
-bool usual_components(std::string_view date, std::string_view time, int* c) {
-  constexpr std::size_t clock_digits = 6;
-  if (date.size() < 10 || time.size() < clock_digits) return false;
-  const bool fraction = time.size() > clock_digits;
-  if (fraction && time[clock_digits] != '.') return false;
+// Whether DT::setDate accepts the components c[from] to c[to - 1].
+bool in_range(const int* c, int from, int to) {
+  for (int k = from; k < to; ++k)
+    if (c[k] < lowest[k] || c[k] > highest[k]) return false;
+  return true;
+}
+
+// The day, month and year of a date field of the usual shape, digits at the
+// places that to_dt_wex takes, into c[0] to c[2]; false for any other field
+// and for a component that DT::setDate would refuse.
+bool usual_date(std::string_view date, int* c) {
+  if (date.size() < 10) return false;
   c[0] = number_at(date, 3, 2);
   c[1] = number_at(date, 0, 2);
   c[2] = number_at(date, 6, 4);
+  return in_range(c, 0, date_parts);
+}
+
+// The hour to microsecond of a time field of the usual shape, six digits,
+// then nothing or '.' and fraction digits, into c[3] to c[6]; false as
+// usual_date.
+bool usual_time(std::string_view time, int* c) {
+  constexpr std::size_t clock_digits = 6;
+  if (time.size() < clock_digits) return false;
+  const bool fraction = time.size() > clock_digits;
+  if (fraction && time[clock_digits] != '.') return false;
   c[3] = number_at(time, 0, 2);
   c[4] = number_at(time, 2, 2);
   c[5] = number_at(time, 4, 2);
   c[6] = fraction ? fraction_us(time.substr(clock_digits + 1)) : 0;
-  for (int k = 0; k < 7; ++k)
-    if (c[k] < lowest[k] || c[k] > highest[k]) return false;
-  return true;
+  return in_range(c, date_parts, components);
+}
+
+// ---- Records of the usual shape -----------------------------------------------------
+//
+// Nearly every record of a day file looks alike: "08/31/2022 235959.00  49234.12"
+// and then whitespace. Such a record is checked and converted a machine
+// word at a time, and its date is converted once for the run of records
+// that share it.
+
+// The usual record up to its value's end: '9' stands for a digit, every
+// other character for itself. The byte after it must be whitespace.
+constexpr char usual_shape[] = "99/99/9999 999999.99  99999.99";
+constexpr std::size_t usual_size = sizeof usual_shape - 1;
+constexpr std::size_t date_size = 10;
+constexpr std::size_t time_at = 11, time_size = 9;    // "235959.00"
+constexpr std::size_t value_at = 22, value_size = 8;  // "49234.12"
+constexpr std::size_t value_decimals = 2;
+
+using word = std::uint64_t;
+constexpr word ones = 0x0101010101010101;  // 1 in every byte
+
+// The eight bytes at p as a word, the first one lowest.
+word load(const char* p) {
+  word w;
+  std::memcpy(&w, p, sizeof w);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  w = __builtin_bswap64(w);
+#endif
+  return w;
+}
+
+// The bytes that usual_shape asks of the word at its byte `from`.
+struct word_shape {
+  std::size_t from;
+  word digits = 0;  // 0xFF in each byte that must be a digit
+  word fixed = 0;   // 0xFF in each byte that must be the byte of chars
+  word chars = 0;
+  constexpr explicit word_shape(std::size_t at) : from(at) {
+    for (std::size_t k = 0; k < sizeof(word); ++k) {
+      const auto c = static_cast<unsigned char>(usual_shape[from + k]);
+      const int shift = static_cast<int>(8 * k);
+      if (c == '9') {
+        digits |= word{0xFF} << shift;
+      } else {
+        fixed |= word{0xFF} << shift;
+        chars |= word{c} << shift;
+      }
+    }
+  }
+};
+// Four words, the last overlapping the third, cover usual_shape.
+constexpr word_shape shapes[] = {word_shape(0), word_shape(8), word_shape(16),
+                                 word_shape(usual_size - sizeof(word))};
+
+// Whether the word w has the bytes that s asks for. A digit byte has the
+// high half 3, and keeps it when 6 is added to its low half. Adding 6 to
+// every byte carries into the next one only from a byte of 0xFA or more,
+// which already fails its own check.
+bool fits(word w, const word_shape& s) {
+  constexpr word high = 0xF0 * ones, three = 0x30 * ones, six = 0x06 * ones;
+  const word d = s.digits & high;
+  return ((w ^ s.chars) & s.fixed) == 0 && (w & d) == (three & d) && ((w + six) & d) == (three & d);
+}
+
+bool usual_record(std::string_view record) {
+  for (const word_shape& s : shapes)
+    if (!fits(load(record.data() + s.from), s)) return false;
+  return is_space(record[usual_size]);
+}
+
+// The digits of a word, one in each byte, first digit lowest, paired into
+// two-digit numbers in the low byte of each 16-bit lane.
+word digit_pairs(word w) { return (w - '0' * ones) * 10 + ((w - '0' * ones) >> 8); }
+
+// The eight digits of w as a number, the first digit the highest.
+std::uint64_t eight_digits(word w) {
+  w = digit_pairs(w) & 0x00FF00FF00FF00FF;
+  w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFF;
+  return (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
+}
+
+constexpr long long us_per_second = 1000000;
+constexpr long long us_per_day = 86400 * us_per_second;
+
+// Microseconds of the time field of a usual record from midnight; -1 when
+// DT::setDate would refuse its hour, minute or second.
+long long clock_us(const char* time) {
+  const word pairs = digit_pairs(load(time));
+  const int hour = static_cast<int>(pairs & 0xFF);
+  const int minute = static_cast<int>((pairs >> 16) & 0xFF);
+  const int second = static_cast<int>((pairs >> 32) & 0xFF);
+  if (hour > highest[3] || minute > highest[4] || second > highest[5]) return -1;
+  const long long fraction = fraction_us(std::string_view(time + 7, 2));
+  return ((hour * 60LL + minute) * 60 + second) * us_per_second + fraction;
+}
+
+// The value field of a usual record, "49234.12": its seven digits as one
+// number over 100, the quotient str2double takes for them. The five digits
+// before the point move up a byte over it, and a '0' leads.
+double usual_value(const char* value) {
+  constexpr int point = 8 * (value_size - value_decimals - 1);
+  constexpr word integer = (word{1} << point) - 1;
+  constexpr word decimals = ~((word{1} << (point + 8)) - 1);
+  const word w = load(value);
+  const word digits = '0' | (w & integer) << 8 | (w & decimals);
+  return static_cast<double>(eight_digits(digits)) / exact_tens[value_decimals];
 }
 
 std::string without_cr(std::string_view s) {
@@ -170,15 +290,44 @@ bool leading_int(std::string_view s, int& v) {
   return true;
 }
 
+// The date field of the last usual record and the microseconds from day 0
+// to its midnight; -1 when its date is not of the usual shape.
+struct last_date {
+  char date[date_size] = {};
+  long long midnight = -1;
+};
+
+// The timestamp of a usual record, its date taken from `last` when it is
+// the same. The count is that of DT::date::setnc for the same components.
+DT::date usual_stamp(const char* record, last_date& last) {
+  if (std::memcmp(record, last.date, date_size) != 0) {
+    std::memcpy(last.date, record, date_size);
+    int c[components];
+    last.midnight =
+        usual_date(std::string_view(record, date_size), c) ? DT::absDay(c) * us_per_day : -1;
+  }
+  const long long clock = clock_us(record + time_at);
+  const std::string_view date(record, date_size), time(record + time_at, time_size);
+  if (last.midnight < 0 || clock < 0) return timestamp(date, time);
+  DT::date t;
+  t.us = last.midnight + clock;
+  return t;
+}
+
 // Appends the reading of a record, when it has one. Only the first three
 // fields are looked for: they are the fields 1 to 3 of spliter.
-void take(std::string_view record, std::vector<reading>& out) {
+void take(std::string_view record, last_date& last, std::vector<reading>& out) {
+  if (usual_record(record)) {
+    out.push_back(reading{record.substr(0, date_size), record.substr(time_at, time_size),
+                          usual_value(record.data() + value_at), usual_stamp(record.data(), last)});
+    return;
+  }
   std::size_t i = 0;
   const std::string_view date = next_field(record, i);
   const std::string_view time = next_field(record, i);
   const std::string_view value = next_field(record, i);
   if (value.empty() || date.size() < 10 || time.size() < 4) return;
-  out.push_back(reading{date, time, str2double(value)});
+  out.push_back(reading{date, time, str2double(value), timestamp(date, time)});
 }
 
 // a followed by b, in out.
@@ -336,8 +485,8 @@ std::string to_dt_wex(std::string_view date, std::string_view time) {
 }
 
 DT::date timestamp(std::string_view date, std::string_view time) {
-  int c[7];
-  if (!usual_components(date, time, c)) return DT::date(to_dt_wex(date, time));
+  int c[components];
+  if (!usual_date(date, c) || !usual_time(time, c)) return DT::date(to_dt_wex(date, time));
   DT::date t;
   t.setnc(c);
   return t;
@@ -393,15 +542,16 @@ void assemble(day_readings& day, const std::optional<std::string>& prev,
   std::vector<reading>& out = day.readings;
   out.clear();
   out.reserve(lines.size());
+  last_date last;
   const std::size_t n = lines.size();
   for (std::size_t j = 0; j < n; ++j) {
     const std::string_view l = lines[j];
-    if (l.size() == record_size) take(l, out);
+    if (l.size() == record_size) take(l, last, out);
     if (l.size() >= record_size) continue;
     if (j == 0 && prev && prev->size() + l.size() == record_size)
-      take(joined(*prev, l, day.first), out);
+      take(joined(*prev, l, day.first), last, out);
     if (j == n - 1 && next && l.size() + next->size() == record_size)
-      take(joined(l, *next, day.last), out);
+      take(joined(l, *next, day.last), last, out);
   }
 }
 

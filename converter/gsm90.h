@@ -29,12 +29,14 @@ namespace conv {
 // Length in bytes of one record.
 constexpr std::size_t record_size = 46;
 
-// One reading: the record's first two fields as written and its value. The
-// fields are views into the text of the day (day_readings below).
+// One reading: the record's first two fields as written, its value and its
+// timestamp. The fields are views into the text of the day (day_readings
+// below).
 struct reading {
   std::string_view date;  // field 1: month, day, four-digit year, e.g. "08/31/2022"
   std::string_view time;  // field 2: hhmmss with an optional fraction, e.g. "235959.5"
   double value;           // field 3 in nT
+  DT::date stamp;         // timestamp(date, time)
 };
 
 // The lines of a file: its text split at line feeds, empty lines dropped and
@@ -133,7 +135,11 @@ bool read_last_line(const std::string& path, std::optional<std::string>& line);
 // line is a record; a shorter first line makes one with prev, a shorter last
 // line with next, when their lengths add up to 46. A record with fewer than
 // three fields, a date field under 10 or a time field under 4 characters
-// gives no reading; so does every other line.
+// gives no reading; so does every other line. Records of the usual shape,
+//   "08/31/2022 235959.00  49234.12" and then whitespace,
+// are read in place, the date of the record before reused; every other
+// record takes the way through spliter's fields, str2double and timestamp,
+// which give the same reading for them.
 void assemble(day_readings& day, const std::optional<std::string>& prev,
               const std::optional<std::string>& next);
 

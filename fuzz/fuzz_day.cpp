@@ -95,7 +95,8 @@ void check_readings(const day_readings& day, const std::vector<plain_reading>& p
     FUZZ_CHECK(r.date.size() >= 10 && r.time.size() >= 4);
     FUZZ_CHECK(r.date == plain[k].date && r.time == plain[k].time);
     FUZZ_CHECK(std::memcmp(&r.value, &plain[k].value, sizeof r.value) == 0);
-    FUZZ_CHECK(timestamp(r.date, r.time).us == DT::date(to_dt_wex(r.date, r.time)).us);
+    const long long plain_us = DT::date(to_dt_wex(r.date, r.time)).us;
+    FUZZ_CHECK(timestamp(r.date, r.time).us == plain_us && r.stamp.us == plain_us);
   }
 }
 

@@ -1,7 +1,7 @@
 // The converter's quick ways of reading a record against the plain ways
 // they stand for: the timestamp from the record's digits against the
 // date-time text of to_dt_wex, the value against strtod, and the three
-// fields of a record against spliter. Each must agree on every input, so the
+// fields of a record, usual or not, against spliter. Each must agree on every input, so the
 // inputs are tables of odd texts, every one-character change of them, and
 // many generated ones.
 #include <gtest/gtest.h>
@@ -179,20 +179,19 @@ std::string recordLine(std::mt19937& rng) {
   return s;
 }
 
-TEST(FastPath, RecordsGiveTheFirstThreeFieldsOfSpliter) {
-  std::mt19937 rng(46);
-  std::vector<std::string> lines;
+// The readings of the lines, each a 46-character record, read as one day
+// must be those of the plain rules: the first three fields of spliter, the
+// value of str2double and the timestamp of the date-time text.
+void expectPlainReadings(const std::vector<std::string>& lines) {
   std::string text;
-  for (int k = 0; k < 20000; ++k) {
-    lines.push_back(recordLine(rng));
-    text += lines.back() + "\n";
-  }
+  for (const std::string& line : lines) text += line + "\n";
   day_readings day;
   day.file.assign(text);
   assemble(day, std::nullopt, std::nullopt);
   std::size_t next = 0;  // the reading that the next record with a reading gives
   std::vector<std::string_view> f;
   for (const std::string& line : lines) {
+    ASSERT_EQ(line.size(), record_size) << line;
     spliter(line, f);
     if (f.size() < 3 || f[0].size() < 10 || f[1].size() < 4) continue;
     ASSERT_LT(next, day.readings.size()) << line;
@@ -200,8 +199,69 @@ TEST(FastPath, RecordsGiveTheFirstThreeFieldsOfSpliter) {
     EXPECT_EQ(r.date, f[0]) << line;
     EXPECT_EQ(r.time, f[1]) << line;
     EXPECT_EQ(bits(r.value), bits(str2double(f[2]))) << line;
+    EXPECT_EQ(r.stamp.us, textStamp(std::string(f[0]), std::string(f[1]))) << line;
   }
   EXPECT_EQ(next, day.readings.size());
+}
+
+TEST(FastPath, RecordsGiveTheFirstThreeFieldsOfSpliter) {
+  std::mt19937 rng(46);
+  std::vector<std::string> lines;
+  for (int k = 0; k < 20000; ++k) lines.push_back(recordLine(rng));
+  expectPlainReadings(lines);
+}
+
+// Records of the usual shape, read in place: their odd dates, times and
+// values, every one-character change of them, in an order where records of
+// one date follow each other (its conversion is reused) and alternate with
+// others.
+TEST(FastPath, UsualRecordsGiveThePlainReading) {
+  const std::vector<std::string> usual = {
+      "08/31/2022 235959.00  49234.12  99  0000000000",
+      "08/31/2022 000000.99  00000.00  99  0000000001",
+      "08/31/2022 000001.00  99999.99\t 99  0000000002",
+      "09/01/2022 000000.00  49234.12\v 99  0000000003",
+      "02/29/2024 120000.50  12345.67  99  0000000004",
+      "02/30/2023 120000.50  12345.67  99  0000000005",
+      "13/01/2022 120000.00  12345.67  99  0000000006",
+      "00/01/2022 120000.00  12345.67  99  0000000007",
+      "01/00/2022 120000.00  12345.67  99  0000000008",
+      "01/32/2022 120000.00  12345.67  99  0000000009",
+      "01/01/0000 000000.00  12345.67  99  0000000010",
+      "02/29/0000 235959.99  12345.67  99  0000000011",
+      "03/01/0000 000000.00  12345.67  99  0000000012",
+      "12/31/9999 235959.99  12345.67  99  0000000013",
+      "08/31/2022 240000.00  49234.12  99  0000000014",
+      "08/31/2022 236000.00  49234.12  99  0000000015",
+      "08/31/2022 235960.00  49234.12  99  0000000016",
+      "08/31/2022 995959.00  49234.12  99  0000000017",
+      "08/31/2022 235959.00  49234.12x 99  0000000018",
+      "08/31/2022 235959.00  4923412.  99  0000000019",
+  };
+  // A usual record after each record: the one of the date before it is then
+  // reused or replaced.
+  std::vector<std::string> lines;
+  for (const std::string& r : withOneChange(usual, kChanges + "\v\f\xff\xfa\x80")) {
+    lines.push_back(r);
+    lines.push_back(usual[lines.size() % usual.size()]);
+  }
+  expectPlainReadings(lines);
+}
+
+TEST(FastPath, GeneratedUsualRecordsGiveThePlainReading) {
+  std::mt19937 rng(20220901);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::vector<std::string> lines;
+  char line[64];
+  for (int k = 0; k < 100000; ++k) {
+    // Runs of one date, as in a day file, and now and then any other.
+    const int month = k % 50 == 0 ? pick(0, 13) : 8, day = k % 50 == 0 ? pick(0, 32) : 31;
+    std::snprintf(line, sizeof line, "%02d/%02d/%04d %02d%02d%02d.%02d  %05d.%02d  99  %010d",
+                  month, day, k % 50 == 0 ? pick(0, 9999) : 2022, pick(0, 24), pick(0, 60),
+                  pick(0, 60), pick(0, 99), pick(0, 99999), pick(0, 99), k);
+    lines.push_back(line);
+  }
+  expectPlainReadings(lines);
 }
 
 }  // namespace
