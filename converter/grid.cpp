@@ -46,12 +46,13 @@ bool empty_existing(const std::string& path) {
 // Calls put(index, value) for each reading inside [start, end], in list
 // order, with its grid index; false as soon as put returns false. Of several
 // readings on one grid point the last is put last.
+// The counts are compared and subtracted as DT::date does; inside [start,
+// end] the difference cannot overflow.
 template <class Put>
 bool place(const grid& g, const std::vector<reading>& readings, Put put) {
   for (const reading& r : readings) {
-    if (!(r.stamp >= g.start && r.stamp <= g.end)) continue;
-    const int index = static_cast<int>(static_cast<long long>(r.stamp - g.start) / step_us);
-    if (!put(index, r.value)) return false;
+    if (r.stamp.us < g.start.us || r.stamp.us > g.end.us) continue;
+    if (!put(static_cast<int>((r.stamp.us - g.start.us) / step_us), r.value)) return false;
   }
   return true;
 }

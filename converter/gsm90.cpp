@@ -25,6 +25,21 @@ constexpr std::size_t probe = 1 << 12;
 constexpr char lf = '\n';
 constexpr char cr = '\r';
 
+// Bytes are looked at a machine word at a time where a run of them is tested
+// or converted alike.
+using word = std::uint64_t;
+constexpr word ones = 0x0101010101010101;  // 1 in every byte
+
+// The eight bytes at p as a word, the first one lowest.
+word load(const char* p) {
+  word w;
+  std::memcpy(&w, p, sizeof w);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  w = __builtin_bswap64(w);
+#endif
+  return w;
+}
+
 // The six C whitespace characters, looked up by byte: the split of every
 // record asks for each of its characters.
 struct space_table {
@@ -45,13 +60,36 @@ std::string_view part(std::string_view s, std::size_t from, std::size_t n) {
   return from < s.size() ? s.substr(from, n) : std::string_view();
 }
 
-// Removes every carriage return from the n characters at b, in place.
-std::string_view strip_cr(char* b, std::size_t n) {
+// Removes every carriage return from the n characters at b, in place;
+// returns how many are left.
+std::size_t strip_cr(char* b, std::size_t n) {
   char* w = static_cast<char*>(std::memchr(b, cr, n));
-  if (!w) return std::string_view(b, n);
+  if (!w) return n;
   for (const char* r = w; r != b + n; ++r)
     if (*r != cr) *w++ = *r;
-  return std::string_view(b, static_cast<std::size_t>(w - b));
+  return static_cast<std::size_t>(w - b);
+}
+
+// Whether the n >= 8 bytes at p hold no line feed, looked at a word at a
+// time: a word has a zero byte where it holds a line feed after the xor.
+bool no_line_feed(const char* p, std::size_t n) {
+  constexpr word high = 0x80 * ones, feeds = lf * ones;
+  word zero = 0;
+  for (std::size_t k = 0; k < n; k += sizeof(word)) {
+    const word v = load(p + std::min(k, n - sizeof(word))) ^ feeds;
+    zero |= (v - ones) & ~v & high;
+  }
+  return zero == 0;
+}
+
+// The index of the line feed that ends the line starting at i, or n. A line
+// is tried first with the length `guess` of the line before it, since the
+// lines of a file mostly have one length.
+std::size_t line_end(const char* p, std::size_t i, std::size_t n, std::size_t guess) {
+  const std::size_t e = i + guess;
+  if (guess >= sizeof(word) && e < n && p[e] == lf && no_line_feed(p + i, guess)) return e;
+  const void* end = std::memchr(p + i, lf, n - i);
+  return end ? static_cast<std::size_t>(static_cast<const char*>(end) - p) : n;
 }
 
 // The field that begins at or after i, with i moved behind it; empty when
@@ -164,23 +202,10 @@ constexpr std::size_t time_at = 11, time_size = 9;    // "235959.00"
 constexpr std::size_t value_at = 22, value_size = 8;  // "49234.12"
 constexpr std::size_t value_decimals = 2;
 
-using word = std::uint64_t;
-constexpr word ones = 0x0101010101010101;  // 1 in every byte
-
-// The eight bytes at p as a word, the first one lowest.
-word load(const char* p) {
-  word w;
-  std::memcpy(&w, p, sizeof w);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  w = __builtin_bswap64(w);
-#endif
-  return w;
-}
-
 // The bytes that usual_shape asks of the word at its byte `from`.
 struct word_shape {
   std::size_t from;
-  word digits = 0;  // 0xFF in each byte that must be a digit
+  word digits = 0;  // 0xF0 in each byte that must be a digit: its high half
   word fixed = 0;   // 0xFF in each byte that must be the byte of chars
   word chars = 0;
   constexpr explicit word_shape(std::size_t at) : from(at) {
@@ -188,7 +213,7 @@ struct word_shape {
       const auto c = static_cast<unsigned char>(usual_shape[from + k]);
       const int shift = static_cast<int>(8 * k);
       if (c == '9') {
-        digits |= word{0xFF} << shift;
+        digits |= word{0xF0} << shift;
       } else {
         fixed |= word{0xFF} << shift;
         chars |= word{c} << shift;
@@ -200,20 +225,19 @@ struct word_shape {
 constexpr word_shape shapes[] = {word_shape(0), word_shape(8), word_shape(16),
                                  word_shape(usual_size - sizeof(word))};
 
-// Whether the word w has the bytes that s asks for. A digit byte has the
-// high half 3, and keeps it when 6 is added to its low half. Adding 6 to
-// every byte carries into the next one only from a byte of 0xFA or more,
-// which already fails its own check.
-bool fits(word w, const word_shape& s) {
-  constexpr word high = 0xF0 * ones, three = 0x30 * ones, six = 0x06 * ones;
-  const word d = s.digits & high;
-  return ((w ^ s.chars) & s.fixed) == 0 && (w & d) == (three & d) && ((w + six) & d) == (three & d);
+// The bits in which the word w differs from what s asks; 0 when it fits. A
+// digit byte has the high half 3, and keeps it when 6 is added to its low
+// half. Adding 6 to every byte carries into the next one only from a byte of
+// 0xFA or more, which already differs itself.
+word misfit(word w, const word_shape& s) {
+  constexpr word three = 0x30 * ones, six = 0x06 * ones;
+  return ((w ^ s.chars) & s.fixed) | ((w ^ three) & s.digits) | (((w + six) ^ three) & s.digits);
 }
 
 bool usual_record(std::string_view record) {
-  for (const word_shape& s : shapes)
-    if (!fits(load(record.data() + s.from), s)) return false;
-  return is_space(record[usual_size]);
+  word differs = 0;
+  for (const word_shape& s : shapes) differs |= misfit(load(record.data() + s.from), s);
+  return differs == 0 && is_space(record[usual_size]);
 }
 
 // The digits of a word, one in each byte, first digit lowest, paired into
@@ -238,8 +262,9 @@ long long clock_us(const char* time) {
   const int minute = static_cast<int>((pairs >> 16) & 0xFF);
   const int second = static_cast<int>((pairs >> 32) & 0xFF);
   if (hour > highest[3] || minute > highest[4] || second > highest[5]) return -1;
-  const long long fraction = fraction_us(std::string_view(time + 7, 2));
-  return ((hour * 60LL + minute) * 60 + second) * us_per_second + fraction;
+  // Two decimals of a second, counted as fraction_us counts them.
+  const int hundredths = (time[7] - '0') * 10 + (time[8] - '0');
+  return ((hour * 60LL + minute) * 60 + second) * us_per_second + hundredths * 10000LL;
 }
 
 // The value field of a usual record, "49234.12": its seven digits as one
@@ -256,7 +281,7 @@ double usual_value(const char* value) {
 
 std::string without_cr(std::string_view s) {
   std::string t(s);
-  t.resize(strip_cr(t.data(), t.size()).size());
+  t.resize(strip_cr(t.data(), t.size()));
   return t;
 }
 
@@ -367,11 +392,11 @@ void file_lines::split() {
   const std::size_t n = text.size();
   // Most files hold no carriage return at all; their lines need no look.
   const bool crs = std::memchr(p, cr, n) != nullptr;
-  std::size_t i = 0;
+  std::size_t i = 0, guess = 0;
   while (i < n) {
-    const char* end = static_cast<const char*>(std::memchr(p + i, lf, n - i));
-    const std::size_t e = end ? static_cast<std::size_t>(end - p) : n;
-    if (e > i) lines.push_back(crs ? strip_cr(p + i, e - i) : std::string_view(p + i, e - i));
+    const std::size_t e = line_end(p, i, n, guess);
+    if (e > i) lines.emplace_back(p + i, crs ? strip_cr(p + i, e - i) : e - i);
+    guess = e - i;
     i = e + 1;
   }
 }
