@@ -70,26 +70,25 @@ std::size_t strip_cr(char* b, std::size_t n) {
   return static_cast<std::size_t>(w - b);
 }
 
-// Whether the n >= 8 bytes at p hold no line feed, looked at a word at a
-// time: a word has a zero byte where it holds a line feed after the xor.
-bool no_line_feed(const char* p, std::size_t n) {
-  constexpr word high = 0x80 * ones, feeds = lf * ones;
-  word zero = 0;
-  for (std::size_t k = 0; k < n; k += sizeof(word)) {
-    const word v = load(p + std::min(k, n - sizeof(word))) ^ feeds;
-    zero |= (v - ones) & ~v & high;
-  }
-  return zero == 0;
+// The line that starts at or after i in the n bytes at p, its carriage
+// returns removed in place; i moves behind the line feed that ends it. Empty
+// lines are passed over; false when only line feeds are left.
+bool next_line(char* p, std::size_t n, std::size_t& i, std::string_view& line) {
+  while (i < n && p[i] == lf) ++i;
+  if (i >= n) return false;
+  const void* end = std::memchr(p + i, lf, n - i);
+  const std::size_t e = end ? static_cast<std::size_t>(static_cast<const char*>(end) - p) : n;
+  line = std::string_view(p + i, strip_cr(p + i, e - i));
+  i = e + 1;
+  return true;
 }
 
-// The index of the line feed that ends the line starting at i, or n. A line
-// is tried first with the length `guess` of the line before it, since the
-// lines of a file mostly have one length.
-std::size_t line_end(const char* p, std::size_t i, std::size_t n, std::size_t guess) {
-  const std::size_t e = i + guess;
-  if (guess >= sizeof(word) && e < n && p[e] == lf && no_line_feed(p + i, guess)) return e;
-  const void* end = std::memchr(p + i, lf, n - i);
-  return end ? static_cast<std::size_t>(static_cast<const char*>(end) - p) : n;
+// Whether nothing but line feeds follows byte i of the n bytes at p: the line
+// before i is then the file's last.
+bool at_last_line(const char* p, std::size_t n, std::size_t i) {
+  for (; i < n; ++i)
+    if (p[i] != lf) return false;
+  return true;
 }
 
 // The field that begins at or after i, with i moved behind it; empty when
@@ -193,31 +192,31 @@ bool usual_time(std::string_view time, int* c) {
 // word at a time, and its date is converted once for the run of records
 // that share it.
 
-// The usual record up to its value's end: '9' stands for a digit, every
-// other character for itself. The byte after it must be whitespace.
-constexpr char usual_shape[] = "99/99/9999 999999.99  99999.99";
+// The usual record up to the space after its value: '9' stands for a digit,
+// every other character for itself.
+constexpr char usual_shape[] = "99/99/9999 999999.99  99999.99 ";
 constexpr std::size_t usual_size = sizeof usual_shape - 1;
 constexpr std::size_t date_size = 10;
 constexpr std::size_t time_at = 11, time_size = 9;    // "235959.00"
 constexpr std::size_t value_at = 22, value_size = 8;  // "49234.12"
 constexpr std::size_t value_decimals = 2;
 
-// The bytes that usual_shape asks of the word at its byte `from`.
+// The bytes that usual_shape asks of the word at its byte `from`: under mask,
+// the bits of expect. A digit byte has the high half 3 (mask 0xF0, expect
+// 0x30) and keeps it when 6 is added to it (six, under digits); every other
+// byte is itself (mask 0xFF).
 struct word_shape {
   std::size_t from;
-  word digits = 0;  // 0xF0 in each byte that must be a digit: its high half
-  word fixed = 0;   // 0xFF in each byte that must be the byte of chars
-  word chars = 0;
+  word mask = 0, expect = 0, six = 0, digits = 0;
   constexpr explicit word_shape(std::size_t at) : from(at) {
     for (std::size_t k = 0; k < sizeof(word); ++k) {
       const auto c = static_cast<unsigned char>(usual_shape[from + k]);
       const int shift = static_cast<int>(8 * k);
-      if (c == '9') {
-        digits |= word{0xF0} << shift;
-      } else {
-        fixed |= word{0xFF} << shift;
-        chars |= word{c} << shift;
-      }
+      const bool digit = c == '9';
+      mask |= word{digit ? 0xF0u : 0xFFu} << shift;
+      expect |= word{digit ? 0x30u : c} << shift;
+      six |= word{digit ? 0x06u : 0} << shift;
+      digits |= word{digit ? 0xF0u : 0} << shift;
     }
   }
 };
@@ -225,19 +224,35 @@ struct word_shape {
 constexpr word_shape shapes[] = {word_shape(0), word_shape(8), word_shape(16),
                                  word_shape(usual_size - sizeof(word))};
 
-// The bits in which the word w differs from what s asks; 0 when it fits. A
-// digit byte has the high half 3, and keeps it when 6 is added to its low
-// half. Adding 6 to every byte carries into the next one only from a byte of
-// 0xFA or more, which already differs itself.
-word misfit(word w, const word_shape& s) {
-  constexpr word three = 0x30 * ones, six = 0x06 * ones;
-  return ((w ^ s.chars) & s.fixed) | ((w ^ three) & s.digits) | (((w + six) ^ three) & s.digits);
+// The bits in which the word at p differs from what s asks; 0 when it fits.
+// Adding 6 carries into the next byte only from a digit byte of 0xFA or
+// more, which already differs itself.
+word misfit(const char* p, const word_shape& s) {
+  const word w = load(p + s.from);
+  return ((w & s.mask) ^ s.expect) | (((w + s.six) ^ s.expect) & s.digits);
 }
 
-bool usual_record(std::string_view record) {
-  word differs = 0;
-  for (const word_shape& s : shapes) differs |= misfit(load(record.data() + s.from), s);
-  return differs == 0 && is_space(record[usual_size]);
+bool usual_record(const char* p) {
+  return (misfit(p, shapes[0]) | misfit(p, shapes[1]) | misfit(p, shapes[2]) |
+          misfit(p, shapes[3])) == 0;
+}
+
+// Whether a byte of the word w is below 14, the byte after the carriage
+// return (so any line feed or carriage return is found, and a few other
+// control characters with them).
+bool holds_control(word w) {
+  constexpr word fourteen = 14 * ones, high = 0x80 * ones;
+  return ((w - fourteen) & ~w & high) != 0;
+}
+
+// Whether the 47 bytes at p are a usual record and the line feed that ends
+// it: the record's rest after usual_shape holds no line feed or carriage
+// return. Two words cover that rest.
+bool usual_line(const char* p) {
+  constexpr std::size_t rest = record_size - usual_size;
+  static_assert(rest > sizeof(word) && rest <= 2 * sizeof(word), "two words cover the rest");
+  return p[record_size] == lf && usual_record(p) && !holds_control(load(p + usual_size)) &&
+         !holds_control(load(p + record_size - sizeof(word)));
 }
 
 // The digits of a word, one in each byte, first digit lowest, paired into
@@ -334,19 +349,20 @@ DT::date usual_stamp(const char* record, last_date& last) {
   const long long clock = clock_us(record + time_at);
   const std::string_view date(record, date_size), time(record + time_at, time_size);
   if (last.midnight < 0 || clock < 0) return timestamp(date, time);
-  DT::date t;
-  t.us = last.midnight + clock;
-  return t;
+  return DT::date(last.midnight + clock);
+}
+
+// Appends the reading of a record of the usual shape.
+void take_usual(const char* record, last_date& last, std::vector<reading>& out) {
+  out.push_back(reading{std::string_view(record, date_size),
+                        std::string_view(record + time_at, time_size),
+                        usual_value(record + value_at), usual_stamp(record, last)});
 }
 
 // Appends the reading of a record, when it has one. Only the first three
 // fields are looked for: they are the fields 1 to 3 of spliter.
 void take(std::string_view record, last_date& last, std::vector<reading>& out) {
-  if (usual_record(record)) {
-    out.push_back(reading{record.substr(0, date_size), record.substr(time_at, time_size),
-                          usual_value(record.data() + value_at), usual_stamp(record.data(), last)});
-    return;
-  }
+  if (usual_record(record.data())) return take_usual(record.data(), last, out);
   std::size_t i = 0;
   const std::string_view date = next_field(record, i);
   const std::string_view time = next_field(record, i);
@@ -388,17 +404,9 @@ void file_lines::assign(std::string_view t) {
 
 void file_lines::split() {
   lines.clear();
-  char* const p = text.data();
-  const std::size_t n = text.size();
-  // Most files hold no carriage return at all; their lines need no look.
-  const bool crs = std::memchr(p, cr, n) != nullptr;
-  std::size_t i = 0, guess = 0;
-  while (i < n) {
-    const std::size_t e = line_end(p, i, n, guess);
-    if (e > i) lines.emplace_back(p + i, crs ? strip_cr(p + i, e - i) : e - i);
-    guess = e - i;
-    i = e + 1;
-  }
+  std::size_t i = 0;
+  std::string_view line;
+  while (next_line(text.data(), text.size(), i, line)) lines.push_back(line);
 }
 
 bool read_dir(const std::string& dir, std::vector<std::string>& names) {
@@ -563,26 +571,39 @@ bool read_last_line(const std::string& path, std::optional<std::string>& line) {
 
 void assemble(day_readings& day, const std::optional<std::string>& prev,
               const std::optional<std::string>& next) {
-  const std::vector<std::string_view>& lines = day.file.lines;
+  char* const p = day.text.data();
+  const std::size_t n = day.text.size();
   std::vector<reading>& out = day.readings;
   out.clear();
-  out.reserve(lines.size());
+  out.reserve(n / (record_size + 1) + 2);
   last_date last;
-  const std::size_t n = lines.size();
-  for (std::size_t j = 0; j < n; ++j) {
-    const std::string_view l = lines[j];
+  bool first = true;  // the line taken next is the file's first
+  std::size_t i = 0;
+  std::string_view l;
+  for (;;) {
+    // A usual record that a line feed ends is a whole line of 46 characters,
+    // which neither rejoin rule looks at.
+    if (i + record_size < n && usual_line(p + i)) {
+      take_usual(p + i, last, out);
+      i += record_size + 1;
+      first = false;
+      continue;
+    }
+    if (!next_line(p, n, i, l)) break;
     if (l.size() == record_size) take(l, last, out);
-    if (l.size() >= record_size) continue;
-    if (j == 0 && prev && prev->size() + l.size() == record_size)
-      take(joined(*prev, l, day.first), last, out);
-    if (j == n - 1 && next && l.size() + next->size() == record_size)
-      take(joined(l, *next, day.last), last, out);
+    if (l.size() < record_size) {
+      if (first && prev && prev->size() + l.size() == record_size)
+        take(joined(*prev, l, day.first), last, out);
+      if (next && l.size() + next->size() == record_size && at_last_line(p, n, i))
+        take(joined(l, *next, day.last), last, out);
+    }
+    first = false;
   }
 }
 
 day_status read_day(const std::string& name, const std::string& indir, std::ostream& progress,
                     day_readings& day) {
-  if (!read(indir + name, day.file)) return day_status::cannot_open;
+  if (!load(indir + name, day.text)) return day_status::cannot_open;
   int year, month, dom;
   if (!leading_int(part(name, 0, 4), year) || !leading_int(part(name, 4, 2), month) ||
       !leading_int(part(name, 6, 2), dom))

@@ -42,7 +42,9 @@ struct reading {
 // The lines of a file: its text split at line feeds, empty lines dropped and
 // every carriage return removed, so a line that held only carriage returns
 // stays as an empty line. The lines are views into text; the object is
-// therefore neither copied nor moved.
+// therefore neither copied nor moved. The converter's day reading walks the
+// text by the same rules without keeping the lines (assemble below); this is
+// the plain form of a file's lines, which the tests hold it to.
 struct file_lines {
   std::string text;
   std::vector<std::string_view> lines;
@@ -51,20 +53,18 @@ struct file_lines {
   file_lines(const file_lines&) = delete;
   file_lines& operator=(const file_lines&) = delete;
 
-  // Takes a copy of t as the text and splits it into lines. The converter
-  // never calls it (it reads files with read()); it stays as the plain form,
-  // from a text in memory, that the tests check the fast paths against.
+  // Takes a copy of t as the text and splits it into lines.
   void assign(std::string_view t);
   // Splits text into lines, removing the carriage returns from it in place.
   void split();
 };
 
 // The readings of a day and the texts that they are views into: the day
-// file's lines and the records rejoined at its start and end. One object
+// file's text and the records rejoined at its start and end. One object
 // serves every day of a run, so that its buffers are allocated once for the
 // largest day; reading a day replaces all of its contents.
 struct day_readings {
-  file_lines file;
+  std::string text;   // the day file; assemble removes carriage returns in place
   std::string first;  // the previous-day file's last line and the day's first line
   std::string last;   // the day's last line and the next-day file's first line
   std::vector<reading> readings;
@@ -129,9 +129,10 @@ std::optional<std::string> last_line(std::string_view text);
 bool read_first_line(const std::string& path, std::optional<std::string>& line);
 bool read_last_line(const std::string& path, std::optional<std::string>& line);
 
-// The readings of a day from the lines in day.file, the last line of the
-// previous-day file (prev) and the first line of the next-day file (next),
-// each nullopt when that file was not read or gave no line. A 46-character
+// The readings of a day from the lines of day.text (split as file_lines
+// splits them, in one pass, no line kept), the last line of the previous-day
+// file (prev) and the first line of the next-day file (next), each nullopt
+// when that file was not read or gave no line. A 46-character
 // line is a record; a shorter first line makes one with prev, a shorter last
 // line with next, when their lengths add up to 46. A record with fewer than
 // three fields, a date field under 10 or a time field under 4 characters

@@ -63,22 +63,23 @@ bool text_file::more(std::string& text, std::size_t n) {
 }
 
 void text_file::all(std::string& text) {
-  text.clear();
   // One byte beyond the known size lets the first read reach the end, so a
   // regular file takes one read for its bytes and one that finds the end.
-  const std::size_t first = bytes >= 0 ? static_cast<std::size_t>(bytes) + 1 : block;
-  text.reserve(first);
-  std::size_t n = first;
+  std::size_t want = bytes >= 0 ? static_cast<std::size_t>(bytes) + 1 : block;
+  std::size_t got = 0;
   for (;;) {
-    const std::size_t had = text.size();
-    if (!more(text, n)) break;
-    // A read that filled its request hints at more to come: grow the request
-    // with the text. Otherwise the end is near, and the room left in the
-    // buffer (at least one byte, since the read fell short of a request that
-    // fitted) finds it without growing the buffer.
-    const bool filled = text.size() - had == n;
-    n = filled ? std::max(text.size(), block) : std::min(text.capacity() - text.size(), block);
+    // The room left from an earlier text is read into as it is: growing the
+    // string zero-fills what it adds, which a day file would pay for in full.
+    if (text.size() < got + want) text.resize(got + want);
+    const long long r = fd < 0 ? -1 : read_once(fd, &text[got], text.size() - got);
+    if (r <= 0) break;
+    // A read that filled the room hints at more to come: grow the request
+    // with the text. Otherwise the end is near, and the room left finds it.
+    const bool filled = got + static_cast<std::size_t>(r) == text.size();
+    got += static_cast<std::size_t>(r);
+    want = filled ? std::max(got, block) : 1;
   }
+  text.resize(got);
 }
 
 void text_file::at(long long offset, std::size_t n, std::string& text) {

@@ -215,11 +215,28 @@ int iwex::rdkey(int n, basic_val** table, std::ifstream& in) {
 
 namespace {
 
-// Appends the size low-order bytes of bits, lowest first.
-void put_le(std::ostream& out, std::uint32_t bits, int size) {
-  const char b[4] = {static_cast<char>(bits), static_cast<char>(bits >> 8),
-                     static_cast<char>(bits >> 16), static_cast<char>(bits >> 24)};
-  out.write(b, size);
+// Samples are encoded into a block of this many bytes and written a block at
+// a time: a stream write per sample would cost more than its encoding.
+constexpr int blockBytes = 1 << 14;
+
+// Writes n samples of size bytes each, the low-order bytes of bits(i) for
+// sample i, lowest first, while the stream is good.
+template <class Bits>
+void put_le(std::ostream& out, int n, int size, Bits bits) {
+  char block[blockBytes];
+  const int per_block = blockBytes / 4;  // all 4 bytes are stored, size kept
+  for (int i = 0; i < n && out.good();) {
+    const int end = i + std::min(n - i, per_block);
+    char* b = block;
+    for (; i < end; ++i, b += size) {
+      std::uint32_t v = bits(i);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+      v = __builtin_bswap32(v);
+#endif
+      std::memcpy(b, &v, sizeof v);
+    }
+    out.write(block, b - block);
+  }
 }
 std::uint32_t bits_of(unsigned int s) { return s; }
 std::uint32_t bits_of(float f) {
@@ -490,7 +507,7 @@ int chan::wri(int n) {
     const int size = lSize[code];
     const std::uint32_t sentinel =
         code == f4 ? bits_of(undef<float>()) : bits_of(undef<unsigned int>());
-    for (int i = 0; i < n && stream.good(); ++i) put_le(stream, sentinel, size);
+    put_le(stream, n, size, [sentinel](int) { return sentinel; });
   }
   return settle();
 }
@@ -511,13 +528,15 @@ template <class T, class S>
 void chan::Wri(int n, T const* values) {
   const double k = scale * sensitivity;
   const double w = wBase[code];
-  const int size = lSize[code];
   const S sentinel = undef<S>();
-  for (int i = 0; i < n && stream.good(); ++i) {
+  // Division by 1 is exact, so a channel without calibration skips it.
+  const bool unit = k == 1;
+  put_le(stream, n, lSize[code], [&](int i) {
     const double x = values[i];
-    const S sample = UNDEF::isValid(x) ? getValid<S>((x - base) / k + w) : sentinel;
-    put_le(stream, bits_of(sample), size);
-  }
+    if (!UNDEF::isValid(x)) return bits_of(sentinel);
+    const double d = x - base;
+    return bits_of(getValid<S>((unit ? d : d / k) + w));
+  });
 }
 
 template int chan::write<double>(int, double const*);

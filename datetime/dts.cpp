@@ -321,8 +321,6 @@ std::string time::rgetstr(int n) {
 // ---- Point in time -------------------------------------------------------------
 
 date::date() : us(undefined_date) {}
-date::date(date const& d) = default;
-date::date(long long const& us) : us(us) {}
 date::date(std::string const& text) : us(undefined_date) { set(text); }
 
 bool date::set(std::string const& text) {

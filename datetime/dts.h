@@ -128,9 +128,11 @@ class date {
  public:
   long long us;  // microseconds since 00:00:00 of day number 0; < 0 undefined
 
-  date();                         // undefined, count -1
-  date(date const& d);            // copy
-  date(long long const& us);      // the given count; negative is undefined
+  date();  // undefined, count -1
+  // Defined here, so that copying a date or making one of a count costs no
+  // call: the converter makes one for every reading.
+  date(date const& d) = default;         // copy
+  date(long long const& us) : us(us) {}  // the given count; negative is undefined
   date(std::string const& text);  // set(text), result ignored
   date& operator=(date const& d) = default;
 

@@ -88,7 +88,6 @@ std::vector<plain_reading> plain_day(std::string_view day, const std::optional<s
 }
 
 void check_readings(const day_readings& day, const std::vector<plain_reading>& plain) {
-  FUZZ_CHECK(day.readings.size() <= day.file.lines.size() + 2);
   FUZZ_CHECK(day.readings.size() == plain.size());
   for (std::size_t k = 0; k < day.readings.size(); ++k) {
     const reading& r = day.readings[k];

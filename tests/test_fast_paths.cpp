@@ -186,7 +186,7 @@ void expectPlainReadings(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   day_readings day;
-  day.file.assign(text);
+  day.text = text;
   assemble(day, std::nullopt, std::nullopt);
   std::size_t next = 0;  // the reading that the next record with a reading gives
   std::vector<std::string_view> f;
