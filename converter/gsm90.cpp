@@ -354,9 +354,7 @@ DT::date usual_stamp(const char* record, last_date& last) {
 
 // Appends the reading of a record of the usual shape.
 void take_usual(const char* record, last_date& last, std::vector<reading>& out) {
-  out.push_back(reading{std::string_view(record, date_size),
-                        std::string_view(record + time_at, time_size),
-                        usual_value(record + value_at), usual_stamp(record, last)});
+  out.push_back(reading{usual_value(record + value_at), usual_stamp(record, last)});
 }
 
 // Appends the reading of a record, when it has one. Only the first three
@@ -368,7 +366,7 @@ void take(std::string_view record, last_date& last, std::vector<reading>& out) {
   const std::string_view time = next_field(record, i);
   const std::string_view value = next_field(record, i);
   if (value.empty() || date.size() < 10 || time.size() < 4) return;
-  out.push_back(reading{date, time, str2double(value), timestamp(date, time)});
+  out.push_back(reading{str2double(value), timestamp(date, time)});
 }
 
 // a followed by b, in out.

@@ -29,14 +29,13 @@ namespace conv {
 // Length in bytes of one record.
 constexpr std::size_t record_size = 46;
 
-// One reading: the record's first two fields as written, its value and its
-// timestamp. The fields are views into the text of the day (day_readings
-// below).
+// One reading: what the conversion takes of a record, its value and the
+// timestamp of its date and time fields. A day holds tens of thousands, so
+// the fields themselves are not kept: the timestamp is all that the grid
+// asks of them.
 struct reading {
-  std::string_view date;  // field 1: month, day, four-digit year, e.g. "08/31/2022"
-  std::string_view time;  // field 2: hhmmss with an optional fraction, e.g. "235959.5"
-  double value;           // field 3 in nT
-  DT::date stamp;         // timestamp(date, time)
+  double value;    // field 3 in nT
+  DT::date stamp;  // timestamp(field 1, field 2)
 };
 
 // The lines of a file: its text split at line feeds, empty lines dropped and
@@ -59,7 +58,7 @@ struct file_lines {
   void split();
 };
 
-// The readings of a day and the texts that they are views into: the day
+// The readings of a day and the texts that they are read from: the day
 // file's text and the records rejoined at its start and end. One object
 // serves every day of a run, so that its buffers are allocated once for the
 // largest day; reading a day replaces all of its contents.

@@ -70,7 +70,12 @@ void text_file::all(std::string& text) {
   for (;;) {
     // The room left from an earlier text is read into as it is: growing the
     // string zero-fills what it adds, which a day file would pay for in full.
-    if (text.size() < got + want) text.resize(got + want);
+    if (text.size() < got + want) {
+      // A string that must move first copies what it holds, none of which is
+      // wanted before the first read: that would hold two texts at once.
+      if (got == 0 && text.capacity() < want) text.clear();
+      text.resize(got + want);
+    }
     const long long r = fd < 0 ? -1 : read_once(fd, &text[got], text.size() - got);
     if (r <= 0) break;
     // A read that filled the room hints at more to come: grow the request

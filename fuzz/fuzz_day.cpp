@@ -91,11 +91,10 @@ void check_readings(const day_readings& day, const std::vector<plain_reading>& p
   FUZZ_CHECK(day.readings.size() == plain.size());
   for (std::size_t k = 0; k < day.readings.size(); ++k) {
     const reading& r = day.readings[k];
-    FUZZ_CHECK(r.date.size() >= 10 && r.time.size() >= 4);
-    FUZZ_CHECK(r.date == plain[k].date && r.time == plain[k].time);
-    FUZZ_CHECK(std::memcmp(&r.value, &plain[k].value, sizeof r.value) == 0);
-    const long long plain_us = DT::date(to_dt_wex(r.date, r.time)).us;
-    FUZZ_CHECK(timestamp(r.date, r.time).us == plain_us && r.stamp.us == plain_us);
+    const plain_reading& q = plain[k];
+    FUZZ_CHECK(std::memcmp(&r.value, &q.value, sizeof r.value) == 0);
+    const long long plain_us = DT::date(to_dt_wex(q.date, q.time)).us;
+    FUZZ_CHECK(timestamp(q.date, q.time).us == plain_us && r.stamp.us == plain_us);
   }
 }
 
@@ -113,7 +112,7 @@ void check_grid(const std::vector<reading>& readings, const std::string& dir) {
   if (g.status != grid_status::ok) return;
   FUZZ_CHECK(g.length >= 1 && g.length <= max_grid);
   for (const reading& r : readings) {
-    const DT::date t = timestamp(r.date, r.time);
+    const DT::date& t = r.stamp;
     if (t >= g.start && t <= g.end)
       FUZZ_CHECK(static_cast<long long>(t - g.start) / step_us < g.length);
   }

@@ -180,8 +180,8 @@ std::string recordLine(std::mt19937& rng) {
 }
 
 // The readings of the lines, each a 46-character record, read as one day
-// must be those of the plain rules: the first three fields of spliter, the
-// value of str2double and the timestamp of the date-time text.
+// must be those of the plain rules, from the first three fields of spliter:
+// the value of str2double and the timestamp of the date-time text.
 void expectPlainReadings(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
@@ -196,8 +196,6 @@ void expectPlainReadings(const std::vector<std::string>& lines) {
     if (f.size() < 3 || f[0].size() < 10 || f[1].size() < 4) continue;
     ASSERT_LT(next, day.readings.size()) << line;
     const reading& r = day.readings[next++];
-    EXPECT_EQ(r.date, f[0]) << line;
-    EXPECT_EQ(r.time, f[1]) << line;
     EXPECT_EQ(bits(r.value), bits(str2double(f[2]))) << line;
     EXPECT_EQ(r.stamp.us, textStamp(std::string(f[0]), std::string(f[1]))) << line;
   }

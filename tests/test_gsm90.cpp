@@ -200,19 +200,31 @@ class ReadDay : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
   }
   // read_day of a name: its status, what it printed, and its readings as
-  // "date|time|value".
+  // "timestamp|value", the timestamp with six decimals.
   day_status read(const std::string& name, std::string& progress, std::vector<std::string>& got) {
     std::ostringstream p;
     day_readings day;
     const day_status s = read_day(name, dir, p, day);
     progress = p.str();
     got.clear();
-    for (const reading& r : day.readings) {
-      std::ostringstream v;
-      v << r.date << "|" << r.time << "|" << r.value;
-      got.push_back(v.str());
-    }
+    for (const reading& r : day.readings) got.push_back(shown(r.stamp, r.value));
     return s;
+  }
+  static std::string shown(const DT::date& stamp, double value) {
+    std::ostringstream v;
+    v << stamp.getstr(6) << "|" << value;
+    return v.str();
+  }
+  // Readings written as "date|time|value", with the record's date and time
+  // fields, in the form of read().
+  static std::vector<std::string> asRead(const std::vector<std::string>& readings) {
+    std::vector<std::string> out;
+    for (const std::string& r : readings) {
+      const std::size_t a = r.find('|'), b = r.find('|', a + 1);
+      const DT::date stamp(to_dt_wex(r.substr(0, a), r.substr(a + 1, b - a - 1)));
+      out.push_back(shown(stamp, std::stod(r.substr(b + 1))));
+    }
+    return out;
   }
   Scratch scratch{"readday"};
   const std::string dir = scratch.root;
@@ -307,7 +319,7 @@ TEST_F(ReadDay, ShortEdgeLinesAreRejoinedWithNeighbourLines) {
     EXPECT_EQ(progress, (c.prev ? neighbourLine(dir + "20220830.G90") : "") +
                             (c.next ? neighbourLine(dir + "20220901.G90") : ""))
         << c.what;
-    EXPECT_EQ(got, c.readings) << c.what;
+    EXPECT_EQ(got, asRead(c.readings)) << c.what;
   }
 }
 
