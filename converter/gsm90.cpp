@@ -21,6 +21,12 @@ namespace {
 // First read of a neighbour file when only its first or last line is
 // wanted; doubled while the line is longer.
 constexpr std::size_t probe = 1 << 12;
+// A day file is read in pieces of this size, each read from the cache while
+// it is converted.
+constexpr std::size_t piece = 1 << 16;
+// Room for the readings of a day is set aside for at most this many
+// (three days of one-second readings); a larger file grows the list.
+constexpr std::size_t expected_readings = 1 << 18;
 
 constexpr char lf = '\n';
 constexpr char cr = '\r';
@@ -80,14 +86,6 @@ bool next_line(char* p, std::size_t n, std::size_t& i, std::string_view& line) {
   const std::size_t e = end ? static_cast<std::size_t>(static_cast<const char*>(end) - p) : n;
   line = std::string_view(p + i, strip_cr(p + i, e - i));
   i = e + 1;
-  return true;
-}
-
-// Whether nothing but line feeds follows byte i of the n bytes at p: the line
-// before i is then the file's last.
-bool at_last_line(const char* p, std::size_t n, std::size_t i) {
-  for (; i < n; ++i)
-    if (p[i] != lf) return false;
   return true;
 }
 
@@ -330,16 +328,10 @@ bool leading_int(std::string_view s, int& v) {
   return true;
 }
 
-// The date field of the last usual record and the microseconds from day 0
-// to its midnight; -1 when its date is not of the usual shape.
-struct last_date {
-  char date[date_size] = {};
-  long long midnight = -1;
-};
-
 // The timestamp of a usual record, its date taken from `last` when it is
 // the same. The count is that of DT::date::setnc for the same components.
 DT::date usual_stamp(const char* record, last_date& last) {
+  static_assert(sizeof last.date == date_size, "last_date holds a date field");
   if (std::memcmp(record, last.date, date_size) != 0) {
     std::memcpy(last.date, record, date_size);
     int c[components];
@@ -567,17 +559,24 @@ bool read_last_line(const std::string& path, std::optional<std::string>& line) {
   return true;
 }
 
-void assemble(day_readings& day, const std::optional<std::string>& prev,
-              const std::optional<std::string>& next) {
-  char* const p = day.text.data();
-  const std::size_t n = day.text.size();
-  std::vector<reading>& out = day.readings;
+day_reader::day_reader(day_readings& day, const std::optional<std::string>& prev,
+                       const std::optional<std::string>& next, std::size_t bytes)
+    : out(day.readings), prev(prev), next(next) {
   out.clear();
-  out.reserve(n / (record_size + 1) + 2);
-  last_date last;
-  bool first = true;  // the line taken next is the file's first
+  out.reserve(std::min(bytes / (record_size + 1), expected_readings) + 2);
+}
+
+void day_reader::feed(char* p, std::size_t n) {
   std::size_t i = 0;
-  std::string_view l;
+  if (open_line) {
+    const void* end = std::memchr(p, lf, n);
+    const std::size_t e = end ? static_cast<std::size_t>(static_cast<const char*>(end) - p) : n;
+    extend(p, e);
+    if (!end) return;
+    open_line = false;
+    line(part);
+    i = e + 1;
+  }
   for (;;) {
     // A usual record that a line feed ends is a whole line of 46 characters,
     // which neither rejoin rule looks at.
@@ -585,23 +584,56 @@ void assemble(day_readings& day, const std::optional<std::string>& prev,
       take_usual(p + i, last, out);
       i += record_size + 1;
       first = false;
+      waiting = false;
       continue;
     }
-    if (!next_line(p, n, i, l)) break;
-    if (l.size() == record_size) take(l, last, out);
-    if (l.size() < record_size) {
-      if (first && prev && prev->size() + l.size() == record_size)
-        take(joined(*prev, l, day.first), last, out);
-      if (next && l.size() + next->size() == record_size && at_last_line(p, n, i))
-        take(joined(l, *next, day.last), last, out);
+    while (i < n && p[i] == lf) ++i;
+    if (i >= n) return;
+    const void* end = std::memchr(p + i, lf, n - i);
+    if (!end) {
+      part.clear();
+      extend(p + i, n - i);
+      open_line = true;
+      return;
     }
-    first = false;
+    const std::size_t e = static_cast<std::size_t>(static_cast<const char*>(end) - p);
+    line(std::string_view(p + i, strip_cr(p + i, e - i)));
+    i = e + 1;
   }
+}
+
+void day_reader::finish() {
+  if (open_line) line(part);
+  open_line = false;
+  if (waiting) take(tail, last, out);
+  waiting = false;
+}
+
+void day_reader::extend(const char* p, std::size_t n) {
+  for (std::size_t k = 0; k < n && part.size() <= record_size; ++k)
+    if (p[k] != cr) part += p[k];
+}
+
+void day_reader::line(std::string_view l) {
+  // A line after one that waits for its rejoin shows that one not to be the
+  // file's last.
+  waiting = false;
+  if (l.size() == record_size) take(l, last, out);
+  if (l.size() < record_size) {
+    if (first && prev && prev->size() + l.size() == record_size)
+      take(joined(*prev, l, head), last, out);
+    if (next && l.size() + next->size() == record_size) {
+      joined(l, *next, tail);
+      waiting = true;
+    }
+  }
+  first = false;
 }
 
 day_status read_day(const std::string& name, const std::string& indir, std::ostream& progress,
                     day_readings& day) {
-  if (!load(indir + name, day.text)) return day_status::cannot_open;
+  text_file f(indir + name);
+  if (!f.good()) return day_status::cannot_open;
   int year, month, dom;
   if (!leading_int(part(name, 0, 4), year) || !leading_int(part(name, 4, 2), month) ||
       !leading_int(part(name, 6, 2), dom))
@@ -615,7 +647,10 @@ day_status read_day(const std::string& name, const std::string& indir, std::ostr
   if (!neighbour(indir + *before, read_last_line, progress, prev) ||
       !neighbour(indir + *after, read_first_line, progress, next))
     return day_status::cannot_open;
-  assemble(day, prev, next);
+  day_reader reader(day, prev, next, f.size() > 0 ? static_cast<std::size_t>(f.size()) : 0);
+  day.text.resize(piece);
+  for (std::size_t got; (got = f.some(&day.text[0], piece)) > 0;) reader.feed(&day.text[0], got);
+  reader.finish();
   return day_status::ok;
 }
 

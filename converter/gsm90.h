@@ -58,19 +58,24 @@ struct file_lines {
   void split();
 };
 
-// The readings of a day and the texts that they are read from: the day
-// file's text and the records rejoined at its start and end. One object
-// serves every day of a run, so that its buffers are allocated once for the
-// largest day; reading a day replaces all of its contents.
+// The readings of a day and the buffer that its file is read through. One
+// object serves every day of a run, so that both are allocated once; reading
+// a day replaces the readings.
 struct day_readings {
-  std::string text;   // the day file; assemble removes carriage returns in place
-  std::string first;  // the previous-day file's last line and the day's first line
-  std::string last;   // the day's last line and the next-day file's first line
+  std::string text;  // the piece of the day file being read
   std::vector<reading> readings;
 
   day_readings() = default;
   day_readings(const day_readings&) = delete;
   day_readings& operator=(const day_readings&) = delete;
+};
+
+// The date field of the last usual record read and the microseconds from day
+// 0 to its midnight; -1 when its date is not of the usual shape. Records of
+// one day mostly share it.
+struct last_date {
+  char date[10] = {};
+  long long midnight = -1;
 };
 
 // Names in the directory dir (ending in '/') of 12 characters ending in
@@ -128,20 +133,45 @@ std::optional<std::string> last_line(std::string_view text);
 bool read_first_line(const std::string& path, std::optional<std::string>& line);
 bool read_last_line(const std::string& path, std::optional<std::string>& line);
 
-// The readings of a day from the lines of day.text (split as file_lines
-// splits them, in one pass, no line kept), the last line of the previous-day
-// file (prev) and the first line of the next-day file (next), each nullopt
-// when that file was not read or gave no line. A 46-character
-// line is a record; a shorter first line makes one with prev, a shorter last
-// line with next, when their lengths add up to 46. A record with fewer than
-// three fields, a date field under 10 or a time field under 4 characters
-// gives no reading; so does every other line. Records of the usual shape,
-//   "08/31/2022 235959.00  49234.12" and then whitespace,
+// The readings of a day file given piece by piece, in order, into
+// day.readings. The lines are those of file_lines, taken as they complete,
+// none kept. prev is the last line of the previous-day file and next the
+// first line of the next-day file, each nullopt when that file was not read
+// or gave no line. A 46-character line is a record; a shorter first line
+// makes one with prev, a shorter last line with next, when their lengths add
+// up to 46. A record with fewer than three fields, a date field under 10 or a
+// time field under 4 characters gives no reading; so does every other line.
+// Records of the usual shape,
+//   "08/31/2022 235959.00  49234.12 " and then no line feed before the 47th,
 // are read in place, the date of the record before reused; every other
 // record takes the way through spliter's fields, str2double and timestamp,
-// which give the same reading for them.
-void assemble(day_readings& day, const std::optional<std::string>& prev,
-              const std::optional<std::string>& next);
+// which give the same reading for them. The pieces may split lines anywhere.
+class day_reader {
+ public:
+  // Empties day.readings and sets room aside for a file of about `bytes`.
+  day_reader(day_readings& day, const std::optional<std::string>& prev,
+             const std::optional<std::string>& next, std::size_t bytes);
+  // The next n bytes of the file; the carriage returns of the lines that
+  // they complete are removed from them in place.
+  void feed(char* p, std::size_t n);
+  // The end of the file: its last line, when no line feed ends it, and the
+  // rejoin of a short last line with next.
+  void finish();
+
+ private:
+  void extend(const char* p, std::size_t n);  // adds p to the open line
+  void line(std::string_view l);              // takes a whole line
+
+  std::vector<reading>& out;
+  const std::optional<std::string>& prev;
+  const std::optional<std::string>& next;
+  last_date last;
+  bool first = true;       // no line was taken yet
+  bool open_line = false;  // part holds a line that the pieces so far do not end
+  bool waiting = false;    // tail is a rejoin that holds if no line follows
+  std::string part;        // the open line without carriage returns, at most 47 of it
+  std::string head, tail;  // the rejoins with prev and with next
+};
 
 // How the reading of a day ended.
 enum class day_status {

@@ -62,6 +62,11 @@ bool text_file::more(std::string& text, std::size_t n) {
   return got > 0;
 }
 
+std::size_t text_file::some(char* buf, std::size_t n) {
+  const long long got = fd < 0 ? -1 : read_once(fd, buf, n);
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
 void text_file::all(std::string& text) {
   // One byte beyond the known size lets the first read reach the end, so a
   // regular file takes one read for its bytes and one that finds the end.

@@ -24,6 +24,9 @@ class text_file {
   // Appends up to n bytes from the current position to text. Returns false
   // at the end of the file or on a read error, which ends the reading.
   bool more(std::string& text, std::size_t n);
+  // Reads up to n bytes from the current position into buf; how many, 0 at
+  // the end of the file or on a read error.
+  std::size_t some(char* buf, std::size_t n);
   // Reads everything from the current position to the end into text.
   void all(std::string& text);
   // Replaces text by up to n bytes from byte offset on; fewer at the end of

@@ -8,7 +8,9 @@
 // Input: one flags character, then the texts of the day before, the day and
 // the day after, separated by '|' (any further '|' belongs to the text of the
 // day after). Bit 0 of the flags leaves the file of the day before absent,
-// bit 1 the file of the day after; so the seeds start with '0' to '3'.
+// bit 1 the file of the day after; so the seeds start with '0' to '3'. The
+// flags above these two, plus 1, are the size of the pieces in which each
+// day text is also given to a day_reader.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -98,6 +100,21 @@ void check_readings(const day_readings& day, const std::vector<plain_reading>& p
   }
 }
 
+// The text given to a day_reader in pieces of n bytes, with the edge lines
+// of the neighbour texts, gives the readings of the rules too.
+void check_pieces(std::string text, const std::optional<std::string>& prev_text,
+                  const std::optional<std::string>& next_text, std::size_t n,
+                  const std::vector<plain_reading>& plain) {
+  const std::optional<std::string> prev = prev_text ? last_line(*prev_text) : std::nullopt;
+  const std::optional<std::string> next = next_text ? first_line(*next_text) : std::nullopt;
+  day_readings day;
+  day_reader reader(day, prev, next, text.size());
+  for (std::size_t i = 0; i < text.size(); i += n)
+    reader.feed(&text[i], std::min(n, text.size() - i));
+  reader.finish();
+  check_readings(day, plain);
+}
+
 // The edge lines read from the file at path are those of its whole text.
 void check_edges(const std::string& path, std::string_view text) {
   std::optional<std::string> first, last;
@@ -165,8 +182,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         printed += "10% ..........\nReading: " + dir.dir + names[n] + "\n";
     FUZZ_CHECK(progress.str() == printed);
     const std::optional<std::string> none;
-    check_readings(
-        day, plain_day(*texts[k], k > 0 ? texts[k - 1] : none, k + 1 < days ? texts[k + 1] : none));
+    const std::vector<plain_reading> plain =
+        plain_day(*texts[k], k > 0 ? texts[k - 1] : none, k + 1 < days ? texts[k + 1] : none);
+    check_readings(day, plain);
+    check_pieces(*texts[k], k > 0 ? texts[k - 1] : none, k + 1 < days ? texts[k + 1] : none,
+                 1 + (flags >> 2), plain);
     check_grid(day.readings, dir.dir);
   }
   return 0;

@@ -186,8 +186,10 @@ void expectPlainReadings(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   day_readings day;
-  day.text = text;
-  assemble(day, std::nullopt, std::nullopt);
+  const std::optional<std::string> none;
+  day_reader reader(day, none, none, text.size());
+  reader.feed(text.data(), text.size());
+  reader.finish();
   std::size_t next = 0;  // the reading that the next record with a reading gives
   std::vector<std::string_view> f;
   for (const std::string& line : lines) {

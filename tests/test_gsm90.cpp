@@ -3,6 +3,8 @@
 // of day files, and the reading of a day with its neighbour files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -191,6 +193,51 @@ TEST(DayFile, NgsmNamesDaysInTheAcceptedRange) {
 }
 
 // ---- The reading of a day -----------------------------------------------------------
+
+// The readings of a day text given to a day_reader in pieces of n bytes
+// (the whole text for n = 0), as "timestamp count|value bits".
+std::vector<std::string> readInPieces(std::string text, std::size_t n,
+                                      const std::optional<std::string>& prev,
+                                      const std::optional<std::string>& next) {
+  day_readings day;
+  day_reader reader(day, prev, next, text.size());
+  if (n == 0) n = text.size();
+  for (std::size_t i = 0; i < text.size(); i += n)
+    reader.feed(&text[i], std::min(n, text.size() - i));
+  reader.finish();
+  std::vector<std::string> out;
+  for (const reading& r : day.readings) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &r.value, sizeof bits);
+    out.push_back(std::to_string(r.stamp.us) + "|" + std::to_string(bits));
+  }
+  return out;
+}
+
+TEST(DayReader, PiecesSplitAnywhereGiveTheReadingsOfTheWholeText) {
+  const std::string A = rec("08/31/2022", "000000.00", "49000.50");
+  const std::string B = rec("08/31/2022", "000001.50", "49001.25");
+  const std::string head = A.substr(0, 26), tail = A.substr(26);
+  const std::string texts[] = {
+      A + "\n" + B + "\n" + A + "\n",
+      tail + "\n" + A + "\n\n\n" + B + "\r\n" + std::string(120, 'x') + "\n" + A.substr(0, 20),
+      "\r\r\n" + A + "\n" + B.substr(0, 10) + "\r" + B.substr(10) + "\n\r\n\n" + B,
+      tail + "\n\n",
+      std::string(100, '\r') + A + "\n" + tail + std::string(3, '\n'),
+      "\n\n" + A + std::string(200, '\r') + "\n" + A + "x\n" + tail,
+  };
+  const std::optional<std::string> edges[] = {std::nullopt, head, A.substr(20)};
+  for (const std::string& t : texts)
+    for (const std::optional<std::string>& prev : edges)
+      for (const std::optional<std::string>& next : edges) {
+        const std::vector<std::string> whole = readInPieces(t, 0, prev, next);
+        for (std::size_t n = 1; n < 100; ++n)
+          ASSERT_EQ(readInPieces(t, n, prev, next), whole) << t << " in pieces of " << n;
+      }
+  // The whole texts give what the rules give: a few of them checked here.
+  EXPECT_EQ(readInPieces(texts[0], 0, std::nullopt, std::nullopt).size(), 3u);
+  EXPECT_EQ(readInPieces(texts[3], 0, head, A.substr(20)).size(), 1u);
+}
 
 // Each test reads days from a fresh directory of its own.
 class ReadDay : public ::testing::Test {
