@@ -23,7 +23,7 @@ namespace {
 constexpr std::size_t probe = 1 << 12;
 // A day file is read in pieces of this size, each read from the cache while
 // it is converted.
-constexpr std::size_t piece = 1 << 16;
+constexpr std::size_t piece = 1 << 17;
 // Room for the readings of a day is set aside for at most this many
 // (three days of one-second readings); a larger file grows the list.
 constexpr std::size_t expected_readings = 1 << 18;
@@ -199,22 +199,21 @@ constexpr std::size_t time_at = 11, time_size = 9;    // "235959.00"
 constexpr std::size_t value_at = 22, value_size = 8;  // "49234.12"
 constexpr std::size_t value_decimals = 2;
 
-// The bytes that usual_shape asks of the word at its byte `from`: under mask,
-// the bits of expect. A digit byte has the high half 3 (mask 0xF0, expect
-// 0x30) and keeps it when 6 is added to it (six, under digits); every other
-// byte is itself (mask 0xFF).
+constexpr word high = 0x80 * ones;  // the high bit of every byte
+
+// The bytes that usual_shape asks of the word at its byte `from`: after the
+// xor with expect, a digit byte must be at most 9 and every other byte 0;
+// limit holds 0x80 plus that bound in each byte.
 struct word_shape {
   std::size_t from;
-  word mask = 0, expect = 0, six = 0, digits = 0;
+  word expect = 0, limit = 0;
   constexpr explicit word_shape(std::size_t at) : from(at) {
     for (std::size_t k = 0; k < sizeof(word); ++k) {
       const auto c = static_cast<unsigned char>(usual_shape[from + k]);
       const int shift = static_cast<int>(8 * k);
       const bool digit = c == '9';
-      mask |= word{digit ? 0xF0u : 0xFFu} << shift;
-      expect |= word{digit ? 0x30u : c} << shift;
-      six |= word{digit ? 0x06u : 0} << shift;
-      digits |= word{digit ? 0xF0u : 0} << shift;
+      expect |= word{digit ? static_cast<unsigned char>('0') : c} << shift;
+      limit |= word{0x80u + (digit ? 9u : 0u)} << shift;
     }
   }
 };
@@ -222,26 +221,28 @@ struct word_shape {
 constexpr word_shape shapes[] = {word_shape(0), word_shape(8), word_shape(16),
                                  word_shape(usual_size - sizeof(word))};
 
-// The bits in which the word at p differs from what s asks; 0 when it fits.
-// Adding 6 carries into the next byte only from a digit byte of 0xFA or
-// more, which already differs itself.
-word misfit(const char* p, const word_shape& s) {
-  const word w = load(p + s.from);
-  return ((w & s.mask) ^ s.expect) | (((w + s.six) ^ s.expect) & s.digits);
-}
+// The word of s at p after the xor with s.expect.
+word shaped(const char* p, const word_shape& s) { return load(p + s.from) ^ s.expect; }
 
+// limit minus a byte of x without its high bit keeps the high bit, without a
+// borrow, exactly where the byte is within its bound.
+word within(word x, const word_shape& s) { return s.limit - (x & ~high); }
+
+// Whether the record at p fits usual_shape; a byte with the high bit set
+// fits nowhere. The words are named one by one, so that their constants are
+// part of the code.
 bool usual_record(const char* p) {
-  return (misfit(p, shapes[0]) | misfit(p, shapes[1]) | misfit(p, shapes[2]) |
-          misfit(p, shapes[3])) == 0;
+  const word a = shaped(p, shapes[0]), b = shaped(p, shapes[1]), c = shaped(p, shapes[2]),
+             d = shaped(p, shapes[3]);
+  const word in = within(a, shapes[0]) & within(b, shapes[1]) & within(c, shapes[2]) &
+                  within(d, shapes[3]);
+  return (((in & high) ^ high) | ((a | b | c | d) & high)) == 0;
 }
 
 // Whether a byte of the word w is below 14, the byte after the carriage
 // return (so any line feed or carriage return is found, and a few other
 // control characters with them).
-bool holds_control(word w) {
-  constexpr word fourteen = 14 * ones, high = 0x80 * ones;
-  return ((w - fourteen) & ~w & high) != 0;
-}
+word controls(word w) { return (w - 14 * ones) & ~w & high; }
 
 // Whether the 47 bytes at p are a usual record and the line feed that ends
 // it: the record's rest after usual_shape holds no line feed or carriage
@@ -249,35 +250,45 @@ bool holds_control(word w) {
 bool usual_line(const char* p) {
   constexpr std::size_t rest = record_size - usual_size;
   static_assert(rest > sizeof(word) && rest <= 2 * sizeof(word), "two words cover the rest");
-  return p[record_size] == lf && usual_record(p) && !holds_control(load(p + usual_size)) &&
-         !holds_control(load(p + record_size - sizeof(word)));
+  return p[record_size] == lf && usual_record(p) &&
+         (controls(load(p + usual_size)) | controls(load(p + record_size - sizeof(word)))) == 0;
 }
 
 // The digits of a word, one in each byte, first digit lowest, paired into
-// two-digit numbers in the low byte of each 16-bit lane.
-word digit_pairs(word w) { return (w - '0' * ones) * 10 + ((w - '0' * ones) >> 8); }
+// two-digit numbers in the low byte of each 16-bit lane: each byte times 10
+// plus the byte after it (2561 is 10 * 256 + 1).
+word digit_pairs(word w) { return ((w & 0x0F * ones) * 2561) >> 8; }
 
-// The eight digits of w as a number, the first digit the highest.
+// The eight digits of w as a number, the first digit the highest: pairs
+// joined into fours (6553601 is 100 * 2^16 + 1), fours into eight
+// (42949672960001 is 10000 * 2^32 + 1).
 std::uint64_t eight_digits(word w) {
-  w = digit_pairs(w) & 0x00FF00FF00FF00FF;
-  w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFF;
-  return (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
+  w = ((digit_pairs(w) & 0x00FF00FF00FF00FF) * 6553601) >> 16;
+  return ((w & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
 }
 
 constexpr long long us_per_second = 1000000;
 constexpr long long us_per_day = 86400 * us_per_second;
 
+// The byte v placed in byte k of a word.
+constexpr word byte_at(unsigned v, int k) { return word{v} << (8 * k); }
+
 // Microseconds of the time field of a usual record from midnight; -1 when
-// DT::setDate would refuse its hour, minute or second.
+// DT::setDate would refuse its hour, minute or second. The three are the
+// pairs in bytes 0, 2 and 4; each above its highest value carries into the
+// high bit of its byte.
 long long clock_us(const char* time) {
-  const word pairs = digit_pairs(load(time));
-  const int hour = static_cast<int>(pairs & 0xFF);
-  const int minute = static_cast<int>((pairs >> 16) & 0xFF);
-  const int second = static_cast<int>((pairs >> 32) & 0xFF);
-  if (hour > highest[3] || minute > highest[4] || second > highest[5]) return -1;
+  constexpr word lanes = byte_at(0xFF, 0) | byte_at(0xFF, 2) | byte_at(0xFF, 4);
+  constexpr word over = byte_at(0x7F - highest[3], 0) | byte_at(0x7F - highest[4], 2) |
+                        byte_at(0x7F - highest[5], 4);
+  const word hms = digit_pairs(load(time)) & lanes;
+  if ((hms + over) & high & lanes) return -1;
+  // Hours and minutes as minutes in one multiplication ((60 << 16) + 1).
+  const word minutes = (((hms & 0xFF00FF) * 3932161) >> 16) & 0xFFFF;
+  const long long seconds = static_cast<long long>(minutes * 60 + (hms >> 32));
   // Two decimals of a second, counted as fraction_us counts them.
   const int hundredths = (time[7] - '0') * 10 + (time[8] - '0');
-  return ((hour * 60LL + minute) * 60 + second) * us_per_second + hundredths * 10000LL;
+  return seconds * us_per_second + hundredths * 10000LL;
 }
 
 // The value field of a usual record, "49234.12": its seven digits as one
@@ -344,8 +355,9 @@ DT::date usual_stamp(const char* record, last_date& last) {
   return DT::date(last.midnight + clock);
 }
 
-// Appends the reading of a record of the usual shape.
-void take_usual(const char* record, last_date& last, std::vector<reading>& out) {
+// Appends the reading of a record of the usual shape; inline, since the
+// loop over a day's lines spends its time here.
+inline void take_usual(const char* record, last_date& last, std::vector<reading>& out) {
   out.push_back(reading{usual_value(record + value_at), usual_stamp(record, last)});
 }
 
