@@ -95,9 +95,9 @@ echo "input: $days days, $((in_bytes / 1000000)) MB in, $((out_bytes / 1000)) kB
 awk -v f="$floor" -v m="$conv" -v d="$days" -v b="$in_bytes" -v rss="$rss_kib" 'BEGIN {
   printf "I/O floor: %8.3f ms per day\n", f / 1000 / d
   printf "magwex:    %8.3f ms per day\n", m / 1000 / d
-  printf "ratio:     %8.1f (target at most 20)\n", m / f
+  printf "ratio:     %8.1f (target at most 2)\n", m / f
   printf "input:     %8.0f MB/s\n", b / m
-  printf "peak RSS:  %8.1f MiB (target at most 32)\n", rss / 1024
+  printf "peak RSS:  %8.1f MiB (target at most 16)\n", rss / 1024
 }'
 
 # The console lines of a day do not depend on where the directory listing

@@ -217,7 +217,7 @@ namespace {
 
 // Samples are encoded into a block of this many bytes and written a block at
 // a time: a stream write per sample would cost more than its encoding.
-constexpr int blockBytes = 1 << 14;
+constexpr int blockBytes = 1 << 16;
 
 // Writes n samples of size bytes each, the low-order bytes of bits(i) for
 // sample i, lowest first, while the stream is good.
