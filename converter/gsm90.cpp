@@ -341,7 +341,7 @@ bool leading_int(std::string_view s, int& v) {
 
 // The timestamp of a usual record, its date taken from `last` when it is
 // the same. The count is that of DT::date::setnc for the same components.
-DT::date usual_stamp(const char* record, last_date& last) {
+inline DT::date usual_stamp(const char* record, last_date& last) {
   static_assert(sizeof last.date == date_size, "last_date holds a date field");
   if (std::memcmp(record, last.date, date_size) != 0) {
     std::memcpy(last.date, record, date_size);
@@ -590,15 +590,17 @@ void day_reader::feed(char* p, std::size_t n) {
     i = e + 1;
   }
   for (;;) {
-    // A usual record that a line feed ends is a whole line of 46 characters,
-    // which neither rejoin rule looks at.
-    if (i + record_size < n && usual_line(p + i)) {
-      take_usual(p + i, last, out);
+    // Usual records that line feeds end are whole lines of 46 characters,
+    // which neither rejoin rule looks at. The run of them works on a copy of
+    // last, which the readings written cannot touch.
+    const std::size_t run = i;
+    last_date memo = last;
+    while (i + record_size < n && usual_line(p + i)) {
+      take_usual(p + i, memo, out);
       i += record_size + 1;
-      first = false;
-      waiting = false;
-      continue;
     }
+    last = memo;
+    if (i != run) first = waiting = false;
     while (i < n && p[i] == lf) ++i;
     if (i >= n) return;
     const void* end = std::memchr(p + i, lf, n - i);
