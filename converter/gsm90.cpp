@@ -244,14 +244,19 @@ bool usual_record(const char* p) {
 // control characters with them).
 word controls(word w) { return (w - 14 * ones) & ~w & high; }
 
-// Whether the 47 bytes at p are a usual record and the line feed that ends
-// it: the record's rest after usual_shape holds no line feed or carriage
-// return. Two words cover that rest.
-bool usual_line(const char* p) {
+// The length, line end included, of the line at p when it is a usual record
+// that a line feed, or a carriage return and a line feed, ends; 0 for any
+// other line. n > 46 bytes are there. The record's rest after usual_shape
+// holds no line feed or carriage return; two words cover that rest.
+std::size_t usual_line(const char* p, std::size_t n) {
   constexpr std::size_t rest = record_size - usual_size;
   static_assert(rest > sizeof(word) && rest <= 2 * sizeof(word), "two words cover the rest");
-  return p[record_size] == lf && usual_record(p) &&
-         (controls(load(p + usual_size)) | controls(load(p + record_size - sizeof(word)))) == 0;
+  if (!usual_record(p) ||
+      (controls(load(p + usual_size)) | controls(load(p + record_size - sizeof(word)))) != 0)
+    return 0;
+  if (p[record_size] == lf) return record_size + 1;
+  return p[record_size] == cr && n > record_size + 1 && p[record_size + 1] == lf ? record_size + 2
+                                                                                  : 0;
 }
 
 // The digits of a word, one in each byte, first digit lowest, paired into
@@ -590,15 +595,13 @@ void day_reader::feed(char* p, std::size_t n) {
     i = e + 1;
   }
   for (;;) {
-    // Usual records that line feeds end are whole lines of 46 characters,
-    // which neither rejoin rule looks at. The run of them works on a copy of
+    // Usual records that line feeds end are whole lines of 46 characters
+    // (their carriage returns removed), which neither rejoin rule looks at. The run of them works on a copy of
     // last, which the readings written cannot touch.
     const std::size_t run = i;
     last_date memo = last;
-    while (i + record_size < n && usual_line(p + i)) {
+    for (std::size_t e; i + record_size < n && (e = usual_line(p + i, n - i)) > 0; i += e)
       take_usual(p + i, memo, out);
-      i += record_size + 1;
-    }
     last = memo;
     if (i != run) first = waiting = false;
     while (i < n && p[i] == lf) ++i;
