@@ -179,12 +179,13 @@ std::string recordLine(std::mt19937& rng) {
   return s;
 }
 
-// The readings of the lines, each a 46-character record, read as one day
-// must be those of the plain rules, from the first three fields of spliter:
-// the value of str2double and the timestamp of the date-time text.
-void expectPlainReadings(const std::vector<std::string>& lines) {
+// The readings of the lines, each a 46-character record ended by `end`,
+// read as one day must be those of the plain rules, from the first three
+// fields of spliter: the value of str2double and the timestamp of the
+// date-time text.
+void expectPlainReadings(const std::vector<std::string>& lines, const std::string& end = "\n") {
   std::string text;
-  for (const std::string& line : lines) text += line + "\n";
+  for (const std::string& line : lines) text += line + end;
   day_readings day;
   const std::optional<std::string> none;
   day_reader reader(day, none, none, text.size());
@@ -246,6 +247,7 @@ TEST(FastPath, UsualRecordsGiveThePlainReading) {
     lines.push_back(usual[lines.size() % usual.size()]);
   }
   expectPlainReadings(lines);
+  expectPlainReadings(lines, "\r\n");
 }
 
 TEST(FastPath, GeneratedUsualRecordsGiveThePlainReading) {
