@@ -531,10 +531,13 @@ void chan::Wri(int n, T const* values) {
   const S sentinel = undef<S>();
   // Division by 1 is exact, so a channel without calibration skips it.
   const bool unit = k == 1;
-  put_le(stream, n, lSize[code], [&](int i) {
+  // The lambda holds copies: the bytes that the encoder stores could be
+  // any of the fields, which would then be read again for every sample.
+  const double b = base;
+  put_le(stream, n, lSize[code], [this, values, b, k, w, unit, sentinel](int i) {
     const double x = values[i];
     if (!UNDEF::isValid(x)) return bits_of(sentinel);
-    const double d = x - base;
+    const double d = x - b;
     return bits_of(getValid<S>((unit ? d : d / k) + w));
   });
 }
