@@ -186,9 +186,9 @@ bool usual_time(std::string_view time, int* c) {
 // ---- Records of the usual shape -----------------------------------------------------
 //
 // Nearly every record of a day file looks alike: "08/31/2022 235959.00  49234.12"
-// and then whitespace. Such a record is checked and converted a machine
-// word at a time, and its date is converted once for the run of records
-// that share it.
+// and then whitespace. Such a record is checked sixteen bytes at a time,
+// converted a machine word at a time, and its date is converted once for
+// the run of records that share it.
 
 // The usual record up to the space after its value: '9' stands for a digit,
 // every other character for itself.
@@ -201,59 +201,64 @@ constexpr std::size_t value_decimals = 2;
 
 constexpr word high = 0x80 * ones;  // the high bit of every byte
 
-// The bytes that usual_shape asks of the word at its byte `from`: after the
-// xor with expect, a digit byte must be at most 9 and every other byte 0;
-// limit holds 0x80 plus that bound in each byte.
-struct word_shape {
-  std::size_t from;
-  word expect = 0, limit = 0;
-  constexpr explicit word_shape(std::size_t at) : from(at) {
-    for (std::size_t k = 0; k < sizeof(word); ++k) {
-      const auto c = static_cast<unsigned char>(usual_shape[from + k]);
-      const int shift = static_cast<int>(8 * k);
-      const bool digit = c == '9';
-      expect |= word{digit ? static_cast<unsigned char>('0') : c} << shift;
-      limit |= word{0x80u + (digit ? 9u : 0u)} << shift;
+// Sixteen bytes, compared all at once: a vector of the compiler (GCC and
+// Clang), which uses the machine's vector instructions where it has them.
+using bytes16 = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t vector_size = sizeof(bytes16);
+
+// The bytes that a usual line asks at each of its first 47 places, from
+// usual_shape: each between low and low + span. After the record's value,
+// up to its line end, any byte but a line feed or carriage return (14 and
+// above, so a few other control characters leave the quick way too); the
+// line end a line feed or a carriage return, told apart afterwards.
+struct line_bounds {
+  unsigned char low[record_size + 1] = {}, span[record_size + 1] = {};
+  constexpr line_bounds() {
+    for (std::size_t k = 0; k <= record_size; ++k) {
+      unsigned char lo = 0, hi = 0xFF;
+      if (k < usual_size) {
+        lo = hi = static_cast<unsigned char>(usual_shape[k]);
+        if (usual_shape[k] == '9') lo = '0';
+      } else if (k < record_size) {
+        lo = cr + 1;
+      } else {
+        lo = lf;
+        hi = cr;
+      }
+      low[k] = lo;
+      span[k] = static_cast<unsigned char>(hi - lo);
     }
   }
 };
-// Four words, the last overlapping the third, cover usual_shape.
-constexpr word_shape shapes[] = {word_shape(0), word_shape(8), word_shape(16),
-                                 word_shape(usual_size - sizeof(word))};
+constexpr line_bounds bounds;
+// Three vectors, the last overlapping the second, cover the 47 places.
+constexpr std::size_t vectors_at[] = {0, vector_size, record_size + 1 - vector_size};
 
-// The word of s at p after the xor with s.expect.
-word shaped(const char* p, const word_shape& s) { return load(p + s.from) ^ s.expect; }
-
-// limit minus a byte of x without its high bit keeps the high bit, without a
-// borrow, exactly where the byte is within its bound.
-word within(word x, const word_shape& s) { return s.limit - (x & ~high); }
-
-// Whether the record at p fits usual_shape; a byte with the high bit set
-// fits nowhere. The words are named one by one, so that their constants are
-// part of the code.
-bool usual_record(const char* p) {
-  const word a = shaped(p, shapes[0]), b = shaped(p, shapes[1]), c = shaped(p, shapes[2]),
-             d = shaped(p, shapes[3]);
-  const word in = within(a, shapes[0]) & within(b, shapes[1]) & within(c, shapes[2]) &
-                  within(d, shapes[3]);
-  return (((in & high) ^ high) | ((a | b | c | d) & high)) == 0;
+// The sixteen bytes at p as a vector.
+bytes16 vector_at(const unsigned char* p) {
+  bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
 
-// Whether a byte of the word w is below 14, the byte after the carriage
-// return (so any line feed or carriage return is found, and a few other
-// control characters with them).
-word controls(word w) { return (w - 14 * ones) & ~w & high; }
+// Whether the 47 bytes at p lie within bounds: a byte minus low, taken
+// without sign, is at most span.
+bool within_bounds(const char* p) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  const auto off = [&](std::size_t at) {
+    return (vector_at(b + at) - vector_at(bounds.low + at)) > vector_at(bounds.span + at);
+  };
+  const auto out = off(vectors_at[0]) | off(vectors_at[1]) | off(vectors_at[2]);
+  std::uint64_t halves[2];
+  std::memcpy(halves, &out, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
+}
 
 // The length, line end included, of the line at p when it is a usual record
 // that a line feed, or a carriage return and a line feed, ends; 0 for any
-// other line. n > 46 bytes are there. The record's rest after usual_shape
-// holds no line feed or carriage return; two words cover that rest.
+// other line. n > 46 bytes are there.
 std::size_t usual_line(const char* p, std::size_t n) {
-  constexpr std::size_t rest = record_size - usual_size;
-  static_assert(rest > sizeof(word) && rest <= 2 * sizeof(word), "two words cover the rest");
-  if (!usual_record(p) ||
-      (controls(load(p + usual_size)) | controls(load(p + record_size - sizeof(word)))) != 0)
-    return 0;
+  if (!within_bounds(p)) return 0;
   if (p[record_size] == lf) return record_size + 1;
   return p[record_size] == cr && n > record_size + 1 && p[record_size + 1] == lf ? record_size + 2
                                                                                   : 0;
@@ -369,7 +374,12 @@ inline void take_usual(const char* record, last_date& last, std::vector<reading>
 // Appends the reading of a record, when it has one. Only the first three
 // fields are looked for: they are the fields 1 to 3 of spliter.
 void take(std::string_view record, last_date& last, std::vector<reading>& out) {
-  if (usual_record(record.data())) return take_usual(record.data(), last, out);
+  // As a line of its own, ended by a line feed, the record can be tested
+  // the quick way.
+  char line[record_size + 1];
+  std::memcpy(line, record.data(), record_size);
+  line[record_size] = lf;
+  if (within_bounds(line)) return take_usual(line, last, out);
   std::size_t i = 0;
   const std::string_view date = next_field(record, i);
   const std::string_view time = next_field(record, i);
