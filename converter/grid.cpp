@@ -15,11 +15,10 @@ namespace {
 
 constexpr long long step_us = 1000000;  // the sampling step, one second
 constexpr int channel = 1;
-// A grid of up to this many samples is built in memory and written with one
-// call. A longer one, of a day whose readings lie far apart, goes out as
-// undefined samples in pieces, and then its readings one by one, so that it
-// needs no buffer of its length.
-constexpr int whole_grid = 1 << 18;
+// A grid of up to whole_grid samples is built in memory and written with
+// one call. A longer one goes out as undefined samples in pieces of this
+// many, and then its readings one by one, so that it needs no buffer of its
+// length.
 constexpr int grid_piece = 1 << 14;
 
 enum meta_line { site, latitude, longitude, height, comment };
@@ -101,10 +100,14 @@ const char* skip_reason(grid_status s) {
 }
 
 grid plan(const std::vector<reading>& readings) {
+  if (readings.empty()) return grid();
+  return plan(readings.front().stamp, readings.back().stamp);
+}
+
+grid plan(const DT::date& start, const DT::date& end) {
   grid g;
-  if (readings.empty()) return g;
-  g.start = readings.front().stamp;
-  g.end = readings.back().stamp;
+  g.start = start;
+  g.end = end;
   g.status = grid_status::bad_start;
   if (!g.start.good()) return g;
   g.status = grid_status::bad_end;
@@ -118,10 +121,14 @@ grid plan(const std::vector<reading>& readings) {
   return g;
 }
 
-grid_status convert(const std::vector<reading>& readings, const std::string& path,
-                    const std::vector<std::string>& meta, std::ostream& out, std::ostream& err) {
-  const grid g = plan(readings);
-  if (g.status != grid_status::ok) return g.status;
+namespace {
+
+// Prints the grid's times, creates the dataset at path with its header and
+// channel, empties an old description, has write(w) store the samples and
+// closes the dataset.
+template <class Write>
+grid_status output(const grid& g, const std::string& path, const std::vector<std::string>& meta,
+                   std::ostream& out, std::ostream& err, Write write) {
   const DT::time step(step_us);
   err << "--- Start time : " << g.start.getstr(3) << "\n--- End time: " << g.end.getstr(3) << "\n";
   out << "Sampling: " << step.get() << "\n";
@@ -132,10 +139,33 @@ grid_status convert(const std::vector<reading>& readings, const std::string& pat
   // until the new one replaces it, also when the run fails or is killed in
   // between; emptied, it does not open.
   if (!empty_existing(path + iwex::ext)) return grid_status::write_error;
-  const bool written =
-      g.length <= whole_grid ? write_whole(w, g, readings) : write_sparse(w, g, readings);
-  if (!written) return grid_status::write_error;
+  if (!write(w)) return grid_status::write_error;
   return w.close(0) ? grid_status::ok : grid_status::write_error;
+}
+
+}  // namespace
+
+grid_status convert(const std::vector<reading>& readings, const std::string& path,
+                    const std::vector<std::string>& meta, std::ostream& out, std::ostream& err) {
+  const grid g = plan(readings);
+  if (g.status != grid_status::ok) return g.status;
+  return output(g, path, meta, out, err, [&](wex& w) {
+    return g.length <= whole_grid ? write_whole(w, g, readings) : write_sparse(w, g, readings);
+  });
+}
+
+grid_status convert(day_grid& placed, const std::string& path,
+                    const std::vector<std::string>& meta, std::ostream& out, std::ostream& err) {
+  if (placed.count == 0) return grid_status::no_readings;
+  const grid g = plan(placed.start, placed.end);
+  if (g.status != grid_status::ok) return g.status;
+  return output(g, path, meta, out, err, [&](wex& w) {
+    // A last reading less than a second before the first makes a grid of
+    // one point on which no reading lies, the first included.
+    if (placed.end.us < placed.start.us) placed.samples.clear();
+    placed.samples.resize(static_cast<std::size_t>(g.length), UNDEF::undef());
+    return w.write(channel, g.length, placed.samples.data()) == 0;
+  });
 }
 
 }  // namespace conv

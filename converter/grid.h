@@ -28,6 +28,7 @@ enum class grid_status {
   create_error,  // the dataset cannot be created
   write_error,   // an existing description cannot be emptied, or a data file
                  // or the description file cannot be written
+  read_error,    // the day file, read again as a list of readings, no longer opens
 };
 
 // Why a day without a usable grid is skipped, for the message naming it.
@@ -43,6 +44,8 @@ struct grid {
 };
 
 grid plan(const std::vector<reading>& readings);
+// The grid from start to end; its status no_readings never comes from here.
+grid plan(const DT::date& start, const DT::date& end);
 
 // Writes the readings as the dataset at path (the output directory and the
 // day's eight-character date): prints the start and end time to err and the
@@ -53,6 +56,10 @@ grid plan(const std::vector<reading>& readings);
 // are left out. From the emptying on, path.wex is empty or describes the new
 // data file in full, also after a failure.
 grid_status convert(const std::vector<reading>& readings, const std::string& path,
+                    const std::vector<std::string>& meta, std::ostream& out, std::ostream& err);
+// The same for readings already placed on a grid that holds them whole
+// (placed.whole); its samples are cut or filled to the grid's length.
+grid_status convert(day_grid& placed, const std::string& path,
                     const std::vector<std::string>& meta, std::ostream& out, std::ostream& err);
 
 }  // namespace conv

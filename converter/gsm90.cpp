@@ -12,6 +12,7 @@
 #include <iterator>
 #include <ostream>
 
+#include "../dataset/wex.h"
 #include "textfile.h"
 
 namespace conv {
@@ -365,27 +366,31 @@ inline DT::date usual_stamp(const char* record, last_date& last) {
   return DT::date(last.midnight + clock);
 }
 
-// Appends the reading of a record of the usual shape; inline, since the
-// loop over a day's lines spends its time here.
-inline void take_usual(const char* record, last_date& last, std::vector<reading>& out) {
-  out.push_back(reading{usual_value(record + value_at), usual_stamp(record, last)});
+// The reading of a record of the usual shape; inline, since the loop over a
+// day's lines spends its time here.
+inline reading usual_reading(const char* record, last_date& last) {
+  return reading{usual_value(record + value_at), usual_stamp(record, last)};
 }
 
-// Appends the reading of a record, when it has one. Only the first three
+// The reading of a record into r, when it has one. Only the first three
 // fields are looked for: they are the fields 1 to 3 of spliter.
-void take(std::string_view record, last_date& last, std::vector<reading>& out) {
+bool take(std::string_view record, last_date& last, reading& r) {
   // As a line of its own, ended by a line feed, the record can be tested
   // the quick way.
   char line[record_size + 1];
   std::memcpy(line, record.data(), record_size);
   line[record_size] = lf;
-  if (within_bounds(line)) return take_usual(line, last, out);
+  if (within_bounds(line)) {
+    r = usual_reading(line, last);
+    return true;
+  }
   std::size_t i = 0;
   const std::string_view date = next_field(record, i);
   const std::string_view time = next_field(record, i);
   const std::string_view value = next_field(record, i);
-  if (value.empty() || date.size() < 10 || time.size() < 4) return;
-  out.push_back(reading{str2double(value), timestamp(date, time)});
+  if (value.empty() || date.size() < 10 || time.size() < 4) return false;
+  r = reading{str2double(value), timestamp(date, time)};
+  return true;
 }
 
 // a followed by b, in out.
@@ -586,11 +591,52 @@ bool read_last_line(const std::string& path, std::optional<std::string>& line) {
   return true;
 }
 
+void day_grid::clear() {
+  samples.clear();
+  start = end = DT::date();
+  count = 0;
+  whole = true;
+}
+
+inline void day_grid::place(const reading& r) {
+  if (count++ == 0) start = r.stamp;
+  end = r.stamp;
+  if (!whole || r.stamp.us < start.us) return;
+  const long long index = (r.stamp.us - start.us) / us_per_second;
+  if (index >= whole_grid) {
+    whole = false;
+    return;
+  }
+  const auto k = static_cast<std::size_t>(index);
+  // Grown by doubling: samples past the last reading are undefined, and the
+  // grid's length cuts them off in the end.
+  if (k >= samples.size())
+    samples.resize(std::min(std::max(k + 1, 2 * samples.size()), std::size_t{whole_grid}),
+                   UNDEF::undef());
+  samples[k] = r.value;
+}
+
 day_reader::day_reader(day_readings& day, const std::optional<std::string>& prev,
-                       const std::optional<std::string>& next, std::size_t bytes)
-    : out(day.readings), prev(prev), next(next) {
+                       const std::optional<std::string>& next, std::size_t bytes, bool on_grid)
+    : out(day.readings), grid(on_grid ? &day.grid : nullptr), prev(prev), next(next) {
   out.clear();
-  out.reserve(std::min(bytes / (record_size + 1), expected_readings) + 2);
+  day.grid.clear();
+  if (on_grid)
+    day.grid.samples.reserve(std::min(bytes / (record_size + 1), expected_readings) + 1);
+  else
+    out.reserve(std::min(bytes / (record_size + 1), expected_readings) + 2);
+}
+
+inline void day_reader::keep(const reading& r) {
+  if (grid)
+    grid->place(r);
+  else
+    out.push_back(r);
+}
+
+void day_reader::take_line(std::string_view record) {
+  reading r{};
+  if (take(record, last, r)) keep(r);
 }
 
 void day_reader::feed(char* p, std::size_t n) {
@@ -611,7 +657,7 @@ void day_reader::feed(char* p, std::size_t n) {
     const std::size_t run = i;
     last_date memo = last;
     for (std::size_t e; i + record_size < n && (e = usual_line(p + i, n - i)) > 0; i += e)
-      take_usual(p + i, memo, out);
+      keep(usual_reading(p + i, memo));
     last = memo;
     if (i != run) first = waiting = false;
     while (i < n && p[i] == lf) ++i;
@@ -632,7 +678,7 @@ void day_reader::feed(char* p, std::size_t n) {
 void day_reader::finish() {
   if (open_line) line(part);
   open_line = false;
-  if (waiting) take(tail, last, out);
+  if (waiting) take_line(tail);
   waiting = false;
 }
 
@@ -645,10 +691,10 @@ void day_reader::line(std::string_view l) {
   // A line after one that waits for its rejoin shows that one not to be the
   // file's last.
   waiting = false;
-  if (l.size() == record_size) take(l, last, out);
+  if (l.size() == record_size) take_line(l);
   if (l.size() < record_size) {
     if (first && prev && prev->size() + l.size() == record_size)
-      take(joined(*prev, l, head), last, out);
+      take_line(joined(*prev, l, head));
     if (next && l.size() + next->size() == record_size) {
       joined(l, *next, tail);
       waiting = true;
@@ -658,7 +704,7 @@ void day_reader::line(std::string_view l) {
 }
 
 day_status read_day(const std::string& name, const std::string& indir, std::ostream& progress,
-                    day_readings& day) {
+                    day_readings& day, bool on_grid) {
   text_file f(indir + name);
   if (!f.good()) return day_status::cannot_open;
   int year, month, dom;
@@ -674,7 +720,8 @@ day_status read_day(const std::string& name, const std::string& indir, std::ostr
   if (!neighbour(indir + *before, read_last_line, progress, prev) ||
       !neighbour(indir + *after, read_first_line, progress, next))
     return day_status::cannot_open;
-  day_reader reader(day, prev, next, f.size() > 0 ? static_cast<std::size_t>(f.size()) : 0);
+  day_reader reader(day, prev, next, f.size() > 0 ? static_cast<std::size_t>(f.size()) : 0,
+                    on_grid);
   day.text.resize(piece);
   for (std::size_t got; (got = f.some(&day.text[0], piece)) > 0;) reader.feed(&day.text[0], got);
   reader.finish();

@@ -58,12 +58,35 @@ struct file_lines {
   void split();
 };
 
+// Most samples of a day's grid that are built in memory. A longer grid, of a
+// day whose readings lie far apart, is written from the list of readings in
+// pieces, in bounded memory.
+constexpr int whole_grid = 1 << 18;
+
+// A day's readings placed straight on their one-second grid as they are
+// read, from the first reading's timestamp on: a reading before it is left
+// out, and of several on one grid point the last is kept. A reading after
+// the last one lands beyond the grid's end, which is cut off, or on its last
+// point, which the last reading then takes; so samples, cut to the grid's
+// length, hold what placing the list of readings gives.
+struct day_grid {
+  std::vector<double> samples;  // UNDEF::undef() where no reading fell
+  DT::date start, end;          // the first and the last reading's timestamps
+  std::size_t count = 0;        // readings
+  bool whole = true;            // false once a reading fell whole_grid samples or
+                                // more after the first: samples are then not complete
+
+  void clear();
+  void place(const reading& r);
+};
+
 // The readings of a day and the buffer that its file is read through. One
-// object serves every day of a run, so that both are allocated once; reading
+// object serves every day of a run, so that all are allocated once; reading
 // a day replaces the readings.
 struct day_readings {
   std::string text;  // the piece of the day file being read
   std::vector<reading> readings;
+  day_grid grid;  // the readings when read onto a grid instead
 
   day_readings() = default;
   day_readings(const day_readings&) = delete;
@@ -148,9 +171,11 @@ bool read_last_line(const std::string& path, std::optional<std::string>& line);
 // which give the same reading for them. The pieces may split lines anywhere.
 class day_reader {
  public:
-  // Empties day.readings and sets room aside for a file of about `bytes`.
+  // Empties day.readings and day.grid and sets room aside for a file of
+  // about `bytes`. With on_grid the readings are placed on day.grid, not
+  // listed.
   day_reader(day_readings& day, const std::optional<std::string>& prev,
-             const std::optional<std::string>& next, std::size_t bytes);
+             const std::optional<std::string>& next, std::size_t bytes, bool on_grid = false);
   // The next n bytes of the file; the carriage returns of the lines that
   // they complete are removed from them in place.
   void feed(char* p, std::size_t n);
@@ -161,8 +186,11 @@ class day_reader {
  private:
   void extend(const char* p, std::size_t n);  // adds p to the open line
   void line(std::string_view l);              // takes a whole line
+  void take_line(std::string_view record);    // keeps its reading, if any
+  void keep(const reading& r);                // lists or places r
 
   std::vector<reading>& out;
+  day_grid* grid;  // null: the readings are listed
   const std::optional<std::string>& prev;
   const std::optional<std::string>& next;
   last_date last;
@@ -184,9 +212,9 @@ enum class day_status {
 // Reads the day of the listed name from the input directory indir (ending in
 // '/'): the day file, then the day files of the day before and after where
 // they exist, printing to progress "10% ..........\nReading: " and the path
-// of each neighbour read; fills day on ok.
+// of each neighbour read; fills day.readings on ok, or day.grid with on_grid.
 day_status read_day(const std::string& name, const std::string& indir, std::ostream& progress,
-                    day_readings& day);
+                    day_readings& day, bool on_grid = false);
 
 }  // namespace conv
 

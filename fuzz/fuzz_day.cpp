@@ -3,7 +3,8 @@
 // readings must be those of the plain rules (whole files split at line
 // feeds, every record split with spliter), their timestamps those of the
 // date-time text, and a plan of them a usable length or a reason; small
-// grids are converted too.
+// grids are converted too, from the list and from the readings placed on a
+// grid as they are read, to the same dataset.
 //
 // Input: one flags character, then the texts of the day before, the day and
 // the day after, separated by '|' (any further '|' belongs to the text of the
@@ -124,7 +125,24 @@ void check_edges(const std::string& path, std::string_view text) {
 
 // A usable plan has a length that fits, and every reading inside it lies on
 // one of its grid points; a small one converts.
-void check_grid(const std::vector<reading>& readings, const std::string& dir) {
+// The bytes of the file at path, and the file removed.
+std::string taken(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    for (int c; (c = std::fgetc(f)) != EOF;) bytes += static_cast<char>(c);
+    std::fclose(f);
+  }
+  std::remove(path.c_str());
+  return bytes;
+}
+
+// The readings placed on a grid as read (day.grid, read with on_grid) agree
+// with the list: same count, first and last, and the same dataset.
+void check_grid(const std::vector<reading>& readings, day_grid& placed, const std::string& dir) {
+  FUZZ_CHECK(placed.count == readings.size());
+  if (!readings.empty())
+    FUZZ_CHECK(placed.start.us == readings.front().stamp.us &&
+               placed.end.us == readings.back().stamp.us);
   const grid g = plan(readings);
   if (g.status != grid_status::ok) return;
   FUZZ_CHECK(g.length >= 1 && g.length <= max_grid);
@@ -142,8 +160,10 @@ void check_grid(const std::vector<reading>& readings, const std::string& dir) {
     const iwex back(path);
     FUZZ_CHECK(back.Status() == 0 && back.length == g.length);
   }
-  std::remove((path + ".1").c_str());
-  std::remove((path + iwex::ext).c_str());
+  const std::string data = taken(path + ".1"), description = taken(path + iwex::ext);
+  if (!placed.whole) return;
+  FUZZ_CHECK(convert(placed, path, meta, out, err) == grid_status::ok);
+  FUZZ_CHECK(taken(path + ".1") == data && taken(path + iwex::ext) == description);
 }
 
 }  // namespace
@@ -187,7 +207,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_readings(day, plain);
     check_pieces(*texts[k], k > 0 ? texts[k - 1] : none, k + 1 < days ? texts[k + 1] : none,
                  1 + (flags >> 2), plain);
-    check_grid(day.readings, dir.dir);
+    day_readings on_grid;
+    std::ostringstream again;
+    FUZZ_CHECK(read_day(names[k], dir.dir, again, on_grid, true) == day_status::ok);
+    check_grid(day.readings, on_grid.grid, dir.dir);
   }
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../converter/grid.h"
 #include "../converter/gsm90.h"
 #include "magwex_texts.h"
 #include "scratch.h"
@@ -394,6 +395,49 @@ TEST_F(ReadDay, NeighbourNamesCrossMonthsYearsAndLeapDays) {
     std::vector<std::string> got;
     EXPECT_EQ(read(c.day, progress, got), day_status::ok) << c.day;
     EXPECT_EQ(progress, neighbourLine(dir + c.prev) + neighbourLine(dir + c.next)) << c.day;
+  }
+}
+
+// Read onto a grid, a day converts to the data file of its list of readings:
+// readings before the first left out, the last of each second kept, the
+// grid cut at the last reading; a reading too far after the first leaves
+// the grid incomplete, for the list to convert.
+TEST_F(ReadDay, GridConvertsAsTheListOfReadings) {
+  const auto at = [](const char* time, const char* value) {
+    return rec("08/31/2022", time, value) + "\n";
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"in order with a gap", at("100000.00", "1") + at("100001.00", "2") + at("100004.00", "3"),
+       true},
+      {"out of order, repeated, before the first and after the last",
+       at("100001.50", "1") + at("100003.00", "2") + at("100000.00", "3") + at("100001.90", "4") +
+           at("100002.99", "5") + at("100002.00", "6"),
+       true},
+      {"the last less than a second before the first", at("100000.50", "1") + at("100000.00", "2"),
+       true},
+      {"a reading days after the first, then the last",
+       at("100000.00", "1") + rec("09/30/2022", "100000.00", "2") + "\n" + at("100005.00", "3"),
+       false},
+  };
+  const std::vector<std::string> meta(5, "m");
+  for (const Case& c : cases) {
+    clear();
+    put("20220831.G90", c.text);
+    std::ostringstream progress, out, err;
+    day_readings list, placed;
+    ASSERT_EQ(read_day("20220831.G90", dir, progress, list), day_status::ok) << c.what;
+    ASSERT_EQ(read_day("20220831.G90", dir, progress, placed, true), day_status::ok) << c.what;
+    EXPECT_EQ(placed.grid.count, list.readings.size()) << c.what;
+    EXPECT_EQ(placed.grid.whole, c.whole) << c.what;
+    if (!placed.grid.whole) continue;
+    ASSERT_EQ(convert(list.readings, dir + "list", meta, out, err), grid_status::ok) << c.what;
+    ASSERT_EQ(convert(placed.grid, dir + "grid", meta, out, err), grid_status::ok) << c.what;
+    EXPECT_EQ(scratch.get("grid.1"), scratch.get("list.1")) << c.what;
   }
 }
 
