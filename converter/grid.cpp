@@ -154,8 +154,8 @@ grid_status convert(const std::vector<reading>& readings, const std::string& pat
   });
 }
 
-grid_status convert(day_grid& placed, const std::string& path,
-                    const std::vector<std::string>& meta, std::ostream& out, std::ostream& err) {
+grid_status convert(day_grid& placed, const std::string& path, const std::vector<std::string>& meta,
+                    std::ostream& out, std::ostream& err) {
   if (placed.count == 0) return grid_status::no_readings;
   const grid g = plan(placed.start, placed.end);
   if (g.status != grid_status::ok) return g.status;

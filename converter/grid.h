@@ -59,8 +59,8 @@ grid_status convert(const std::vector<reading>& readings, const std::string& pat
                     const std::vector<std::string>& meta, std::ostream& out, std::ostream& err);
 // The same for readings already placed on a grid that holds them whole
 // (placed.whole); its samples are cut or filled to the grid's length.
-grid_status convert(day_grid& placed, const std::string& path,
-                    const std::vector<std::string>& meta, std::ostream& out, std::ostream& err);
+grid_status convert(day_grid& placed, const std::string& path, const std::vector<std::string>& meta,
+                    std::ostream& out, std::ostream& err);
 
 }  // namespace conv
 

@@ -262,7 +262,7 @@ std::size_t usual_line(const char* p, std::size_t n) {
   if (!within_bounds(p)) return 0;
   if (p[record_size] == lf) return record_size + 1;
   return p[record_size] == cr && n > record_size + 1 && p[record_size + 1] == lf ? record_size + 2
-                                                                                  : 0;
+                                                                                 : 0;
 }
 
 // The digits of a word, one in each byte, first digit lowest, paired into
@@ -290,8 +290,8 @@ constexpr word byte_at(unsigned v, int k) { return word{v} << (8 * k); }
 // high bit of its byte.
 long long clock_us(const char* time) {
   constexpr word lanes = byte_at(0xFF, 0) | byte_at(0xFF, 2) | byte_at(0xFF, 4);
-  constexpr word over = byte_at(0x7F - highest[3], 0) | byte_at(0x7F - highest[4], 2) |
-                        byte_at(0x7F - highest[5], 4);
+  constexpr word over =
+      byte_at(0x7F - highest[3], 0) | byte_at(0x7F - highest[4], 2) | byte_at(0x7F - highest[5], 4);
   const word hms = digit_pairs(load(time)) & lanes;
   if ((hms + over) & high & lanes) return -1;
   // Hours and minutes as minutes in one multiplication ((60 << 16) + 1).
@@ -652,8 +652,9 @@ void day_reader::feed(char* p, std::size_t n) {
   }
   for (;;) {
     // Usual records that line feeds end are whole lines of 46 characters
-    // (their carriage returns removed), which neither rejoin rule looks at. The run of them works on a copy of
-    // last, which the readings written cannot touch.
+    // (their carriage returns removed), which neither rejoin rule looks at.
+    // The run of them works on a copy of last, which the readings written
+    // cannot touch.
     const std::size_t run = i;
     last_date memo = last;
     for (std::size_t e; i + record_size < n && (e = usual_line(p + i, n - i)) > 0; i += e)
@@ -693,8 +694,7 @@ void day_reader::line(std::string_view l) {
   waiting = false;
   if (l.size() == record_size) take_line(l);
   if (l.size() < record_size) {
-    if (first && prev && prev->size() + l.size() == record_size)
-      take_line(joined(*prev, l, head));
+    if (first && prev && prev->size() + l.size() == record_size) take_line(joined(*prev, l, head));
     if (next && l.size() + next->size() == record_size) {
       joined(l, *next, tail);
       waiting = true;

@@ -133,7 +133,7 @@ class date {
   // call: the converter makes one for every reading.
   date(date const& d) = default;         // copy
   date(long long const& us) : us(us) {}  // the given count; negative is undefined
-  date(std::string const& text);  // set(text), result ignored
+  date(std::string const& text);         // set(text), result ignored
   date& operator=(date const& d) = default;
 
   // Reads a date-time text (DT::setDate) and makes the count with setnc.
