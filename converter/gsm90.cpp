@@ -602,12 +602,12 @@ inline void day_grid::place(const reading& r) {
   if (count++ == 0) start = r.stamp;
   end = r.stamp;
   if (!whole || r.stamp.us < start.us) return;
-  const long long index = (r.stamp.us - start.us) / us_per_second;
-  if (index >= whole_grid) {
+  // Not negative here, so divided without sign.
+  const std::size_t k = static_cast<std::size_t>(r.stamp.us - start.us) / us_per_second;
+  if (k >= whole_grid) {
     whole = false;
     return;
   }
-  const auto k = static_cast<std::size_t>(index);
   // Grown by doubling: samples past the last reading are undefined, and the
   // grid's length cuts them off in the end.
   if (k >= samples.size())
