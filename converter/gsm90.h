@@ -157,7 +157,8 @@ bool read_first_line(const std::string& path, std::optional<std::string>& line);
 bool read_last_line(const std::string& path, std::optional<std::string>& line);
 
 // The readings of a day file given piece by piece, in order, into
-// day.readings. The lines are those of file_lines, taken as they complete,
+// day.readings (or onto day.grid). The lines are those of file_lines, taken
+// as they complete,
 // none kept. prev is the last line of the previous-day file and next the
 // first line of the next-day file, each nullopt when that file was not read
 // or gave no line. A 46-character line is a record; a shorter first line
@@ -165,7 +166,8 @@ bool read_last_line(const std::string& path, std::optional<std::string>& line);
 // up to 46. A record with fewer than three fields, a date field under 10 or a
 // time field under 4 characters gives no reading; so does every other line.
 // Records of the usual shape,
-//   "08/31/2022 235959.00  49234.12 " and then no line feed before the 47th,
+//   "08/31/2022 235959.00  49234.12 " and then no control character below
+//   14 (so no carriage return or line feed) up to the 46th,
 // are read in place, the date of the record before reused; every other
 // record takes the way through spliter's fields, str2double and timestamp,
 // which give the same reading for them. The pieces may split lines anywhere.
