@@ -242,12 +242,12 @@ bytes16 vector_at(const unsigned char* p) {
   return v;
 }
 
-// Whether the 47 bytes at p lie within bounds: a byte minus low, taken
-// without sign, is at most span.
-bool within_bounds(const char* p) {
+// Whether the 47 bytes at p lie within the bounds `in`: a byte minus low,
+// taken without sign, is at most span.
+bool within_bounds(const char* p, const line_bounds& in = bounds) {
   const auto* b = reinterpret_cast<const unsigned char*>(p);
   const auto off = [&](std::size_t at) {
-    return (vector_at(b + at) - vector_at(bounds.low + at)) > vector_at(bounds.span + at);
+    return (vector_at(b + at) - vector_at(in.low + at)) > vector_at(in.span + at);
   };
   const auto out = off(vectors_at[0]) | off(vectors_at[1]) | off(vectors_at[2]);
   std::uint64_t halves[2];
@@ -284,34 +284,70 @@ constexpr long long us_per_day = 86400 * us_per_second;
 // The byte v placed in byte k of a word.
 constexpr word byte_at(unsigned v, int k) { return word{v} << (8 * k); }
 
-// Microseconds of the time field of a usual record from midnight; -1 when
-// DT::setDate would refuse its hour, minute or second. The three are the
-// pairs in bytes 0, 2 and 4; each above its highest value carries into the
-// high bit of its byte.
-long long clock_us(const char* time) {
+// The hour, minute and second of the time field of a usual record as the
+// pairs in bytes 0, 2 and 4 of hms; false when DT::setDate would refuse one
+// of them. Each above its highest value carries into the high bit of its
+// byte.
+bool clock_pairs(const char* time, word& hms) {
   constexpr word lanes = byte_at(0xFF, 0) | byte_at(0xFF, 2) | byte_at(0xFF, 4);
   constexpr word over =
       byte_at(0x7F - highest[3], 0) | byte_at(0x7F - highest[4], 2) | byte_at(0x7F - highest[5], 4);
-  const word hms = digit_pairs(load(time)) & lanes;
-  if ((hms + over) & high & lanes) return -1;
-  // Hours and minutes as minutes in one multiplication ((60 << 16) + 1).
-  const word minutes = (((hms & 0xFF00FF) * 3932161) >> 16) & 0xFFFF;
-  const long long seconds = static_cast<long long>(minutes * 60 + (hms >> 32));
-  // Two decimals of a second, counted as fraction_us counts them.
-  const int hundredths = (time[7] - '0') * 10 + (time[8] - '0');
-  return seconds * us_per_second + hundredths * 10000LL;
+  hms = digit_pairs(load(time)) & lanes;
+  return ((hms + over) & high & lanes) == 0;
 }
 
+// Seconds from midnight of the pairs of clock_pairs, in one multiplication:
+// hours times 3600, minutes times 60 and the seconds land on bit 40, every
+// other product below bit 35 or above bit 57.
+long long clock_seconds(word hms) {
+  constexpr int at = 40;
+  constexpr word join = word{3600} << at | word{60} << (at - 16) | word{1} << (at - 32);
+  constexpr word seconds = (word{1} << 17) - 1;  // 86399 fits
+  return static_cast<long long>((hms * join) >> at & seconds);
+}
+
+// Microseconds of the two decimals of a second of a usual time field,
+// counted as fraction_us counts them.
+long long hundredths_us(const char* time) {
+  constexpr long long us_per_hundredth = 10000;
+  return ((time[7] - '0') * 10 + (time[8] - '0')) * us_per_hundredth;
+}
+
+// Microseconds of the time field of a usual record from midnight; -1 when
+// DT::setDate would refuse its hour, minute or second.
+long long clock_us(const char* time) {
+  word hms;
+  if (!clock_pairs(time, hms)) return -1;
+  return clock_seconds(hms) * us_per_second + hundredths_us(time);
+}
+
+// n / 100 for n below 100, the summands of a usual value.
+struct hundredths_table {
+  double of[100] = {};
+  constexpr hundredths_table() {
+    for (int n = 0; n < 100; ++n) of[n] = n / 100.0;
+  }
+};
+constexpr hundredths_table hundredths;
+// From this whole part on, whole + hundredths.of[decimals] rounds as the
+// quotient does: the sum is within 2^-7 of a unit in the last place of the
+// quotient, which lies at least 1/50 of one from where its rounding turns.
+// Below, a few sums round the other way. The tests try every value.
+constexpr std::uint64_t summed_from = 8;
+
 // The value field of a usual record, "49234.12": its seven digits as one
-// number over 100, the quotient str2double takes for them. The five digits
-// before the point move up a byte over it, and a '0' leads.
+// number over 100, the quotient str2double takes for them, which is its
+// whole part plus the hundredths. The whole part's five digits move up
+// three bytes for eight_digits; zeros lead.
 double usual_value(const char* value) {
-  constexpr int point = 8 * (value_size - value_decimals - 1);
-  constexpr word integer = (word{1} << point) - 1;
-  constexpr word decimals = ~((word{1} << (point + 8)) - 1);
+  constexpr int whole_digits = value_size - value_decimals - 1;
+  constexpr word whole_bytes = (word{1} << (8 * whole_digits)) - 1;
   const word w = load(value);
-  const word digits = '0' | (w & integer) << 8 | (w & decimals);
-  return static_cast<double>(eight_digits(digits)) / exact_tens[value_decimals];
+  const std::uint64_t whole = eight_digits((w & whole_bytes) << (8 * (8 - whole_digits)));
+  const int decimals = (value[whole_digits + 1] - '0') * 10 + (value[whole_digits + 2] - '0');
+  if (whole >= summed_from) return static_cast<double>(whole) + hundredths.of[decimals];
+  return static_cast<double>(whole * 100 + static_cast<unsigned>(decimals)) /
+         exact_tens[value_decimals];
 }
 
 std::string without_cr(std::string_view s) {
@@ -627,6 +663,51 @@ day_reader::day_reader(day_readings& day, const std::optional<std::string>& prev
     out.reserve(std::min(bytes / (record_size + 1), expected_readings) + 2);
 }
 
+// The usual records from i on that a line feed ends, whose date is that of
+// `date` and whose readings land on the samples that the grid has so far,
+// placed as day_grid::place places them; returns where the first other line
+// begins. Stamps and grid indices are counted from the date's midnight
+// relative to the start: the seconds of the clock plus the whole seconds
+// from the start to that midnight, plus one when their fractions add up to
+// one. A reading before the start, or on a new sample, is left to place.
+std::size_t place_usual(day_grid& g, const char* p, std::size_t n, std::size_t i,
+                        const last_date& date) {
+  if (g.count == 0 || !g.whole || date.midnight < 0) return i;
+  line_bounds same = bounds;
+  for (std::size_t k = 0; k < date_size; ++k) {
+    same.low[k] = static_cast<unsigned char>(date.date[k]);
+    same.span[k] = 0;
+  }
+  same.low[record_size] = lf;
+  same.span[record_size] = 0;
+  const long long from_start = date.midnight - g.start.us;
+  long long whole = from_start / us_per_second, part = from_start % us_per_second;
+  if (part < 0) {
+    whole -= 1;
+    part += us_per_second;
+  }
+  double* const samples = g.samples.data();
+  const std::size_t size = g.samples.size();
+  constexpr std::size_t line_size = record_size + 1;
+  const std::size_t from = i;
+  long long end = -1;
+  for (; i + record_size < n && within_bounds(p + i, same); i += line_size) {
+    const char* time = p + i + time_at;
+    word hms;
+    if (!clock_pairs(time, hms)) break;
+    const long long seconds = clock_seconds(hms), fraction = hundredths_us(time);
+    const auto k = static_cast<std::size_t>(seconds + whole + (part + fraction >= us_per_second));
+    if (k >= size) break;  // also below the start, as a count without sign
+    samples[k] = usual_value(p + i + value_at);
+    end = seconds * us_per_second + fraction;
+  }
+  if (i != from) {
+    g.count += (i - from) / line_size;
+    g.end = DT::date(date.midnight + end);
+  }
+  return i;
+}
+
 inline void day_reader::keep(const reading& r) {
   if (grid)
     grid->place(r);
@@ -657,8 +738,11 @@ void day_reader::feed(char* p, std::size_t n) {
     // cannot touch.
     const std::size_t run = i;
     last_date memo = last;
-    for (std::size_t e; i + record_size < n && (e = usual_line(p + i, n - i)) > 0; i += e)
+    for (std::size_t e;; i += e) {
+      if (grid) i = place_usual(*grid, p, n, i, memo);
+      if (i + record_size >= n || (e = usual_line(p + i, n - i)) == 0) break;
       keep(usual_reading(p + i, memo));
+    }
     last = memo;
     if (i != run) first = waiting = false;
     while (i < n && p[i] == lf) ++i;
