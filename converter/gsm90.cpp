@@ -28,6 +28,8 @@ constexpr std::size_t piece = 1 << 17;
 // Room for the readings of a day is set aside for at most this many
 // (three days of one-second readings); a larger file grows the list.
 constexpr std::size_t expected_readings = 1 << 18;
+// Samples by which a day's grid grows past the last reading placed.
+constexpr std::size_t grid_step = 1 << 12;
 
 constexpr char lf = '\n';
 constexpr char cr = '\r';
@@ -243,11 +245,12 @@ bytes16 vector_at(const unsigned char* p) {
 }
 
 // Whether the 47 bytes at p lie within the bounds `in`: a byte minus low,
-// taken without sign, is at most span.
+// taken without sign, is at most span, so the larger of the two is span.
 bool within_bounds(const char* p, const line_bounds& in = bounds) {
   const auto* b = reinterpret_cast<const unsigned char*>(p);
   const auto off = [&](std::size_t at) {
-    return (vector_at(b + at) - vector_at(in.low + at)) > vector_at(in.span + at);
+    const bytes16 d = vector_at(b + at) - vector_at(in.low + at), span = vector_at(in.span + at);
+    return (d > span ? d : span) ^ span;
   };
   const auto out = off(vectors_at[0]) | off(vectors_at[1]) | off(vectors_at[2]);
   std::uint64_t halves[2];
@@ -644,10 +647,12 @@ inline void day_grid::place(const reading& r) {
     whole = false;
     return;
   }
-  // Grown by doubling: samples past the last reading are undefined, and the
-  // grid's length cuts them off in the end.
+  // Grown a step at a time, so that the undefined samples are still in the
+  // cache when the readings overwrite them (the vector's room grows by
+  // doubling); samples past the last reading are cut off by the grid's
+  // length in the end.
   if (k >= samples.size())
-    samples.resize(std::min(std::max(k + 1, 2 * samples.size()), std::size_t{whole_grid}),
+    samples.resize(std::min(std::max(k + 1, samples.size() + grid_step), std::size_t{whole_grid}),
                    UNDEF::undef());
   samples[k] = r.value;
 }
@@ -663,16 +668,33 @@ day_reader::day_reader(day_readings& day, const std::optional<std::string>& prev
     out.reserve(std::min(bytes / (record_size + 1), expected_readings) + 2);
 }
 
+// The two decimals of a second of a usual time field as a number that
+// orders as they do: the first digit's byte above the second's.
+unsigned decimals_text(const char* time) {
+  return static_cast<unsigned>(static_cast<unsigned char>(time[7])) << 8 |
+         static_cast<unsigned char>(time[8]);
+}
+
+// decimals_text of the fewest hundredths of a second that, added to part
+// microseconds (below one second), make a second or more; above every
+// decimals_text when none do.
+unsigned carry_from(long long part) {
+  constexpr long long us_per_hundredth = 10000, hundredths_per_second = 100;
+  const long long fewest = (us_per_second - part + us_per_hundredth - 1) / us_per_hundredth;
+  if (fewest >= hundredths_per_second) return 1u << 16;
+  return static_cast<unsigned>('0' + fewest / 10) << 8 | static_cast<unsigned>('0' + fewest % 10);
+}
+
 // The usual records from i on that a line feed ends, whose date is that of
 // `date` and whose readings land on the samples that the grid has so far,
 // placed as day_grid::place places them; returns where the first other line
-// begins. Stamps and grid indices are counted from the date's midnight
-// relative to the start: the seconds of the clock plus the whole seconds
-// from the start to that midnight, plus one when their fractions add up to
-// one. A reading before the start, or on a new sample, is left to place.
+// begins. A grid index is counted from the date's midnight: the seconds of
+// the clock, plus the whole seconds from the start to that midnight, plus
+// one when the fractions of the two add up to a second. A reading before
+// the start, or past the samples, is left to place.
 std::size_t place_usual(day_grid& g, const char* p, std::size_t n, std::size_t i,
                         const last_date& date) {
-  if (g.count == 0 || !g.whole || date.midnight < 0) return i;
+  if (g.count == 0 || !g.whole || date.midnight < 0 || n <= record_size) return i;
   line_bounds same = bounds;
   for (std::size_t k = 0; k < date_size; ++k) {
     same.low[k] = static_cast<unsigned char>(date.date[k]);
@@ -686,26 +708,26 @@ std::size_t place_usual(day_grid& g, const char* p, std::size_t n, std::size_t i
     whole -= 1;
     part += us_per_second;
   }
+  const unsigned carry = carry_from(part);
   double* const samples = g.samples.data();
   const std::size_t size = g.samples.size();
   constexpr std::size_t line_size = record_size + 1;
-  const std::size_t from = i;
-  long long end = -1;
-  for (; i + record_size < n && within_bounds(p + i, same); i += line_size) {
-    const char* time = p + i + time_at;
+  const char* const from = p + i;
+  const char* const stop = p + n - record_size;  // the last line needs its 47 bytes
+  const char* q = from;
+  for (; q < stop && within_bounds(q, same); q += line_size) {
+    const char* time = q + time_at;
     word hms;
     if (!clock_pairs(time, hms)) break;
-    const long long seconds = clock_seconds(hms), fraction = hundredths_us(time);
-    const auto k = static_cast<std::size_t>(seconds + whole + (part + fraction >= us_per_second));
+    const auto k = static_cast<std::size_t>(clock_seconds(hms) + whole + (decimals_text(time) >= carry));
     if (k >= size) break;  // also below the start, as a count without sign
-    samples[k] = usual_value(p + i + value_at);
-    end = seconds * us_per_second + fraction;
+    samples[k] = usual_value(q + value_at);
   }
-  if (i != from) {
-    g.count += (i - from) / line_size;
-    g.end = DT::date(date.midnight + end);
+  if (q != from) {
+    g.count += static_cast<std::size_t>(q - from) / line_size;
+    g.end = DT::date(date.midnight + clock_us(q - line_size + time_at));
   }
-  return i;
+  return static_cast<std::size_t>(q - p);
 }
 
 inline void day_reader::keep(const reading& r) {
