@@ -6,6 +6,7 @@
 // many generated ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "../converter/gsm90.h"
+#include "../dataset/wex.h"
 #include "../datetime/dts.h"
 
 namespace {
@@ -264,6 +266,100 @@ TEST(FastPath, GeneratedUsualRecordsGiveThePlainReading) {
     lines.push_back(line);
   }
   expectPlainReadings(lines);
+}
+
+// The readings of text read as one day, as a list, or placed on a grid when
+// on_grid; the text is given in pieces of `piece` bytes.
+void readDay(std::string text, std::size_t piece, bool on_grid, day_readings& day) {
+  const std::optional<std::string> none;
+  day_reader reader(day, none, none, text.size(), on_grid);
+  for (std::size_t i = 0; i < text.size(); i += piece)
+    reader.feed(&text[i], std::min(piece, text.size() - i));
+  reader.finish();
+}
+
+// Every value of the usual shape, "00000.00" to "99999.99", in the records
+// of a day: the whole parts each with a few decimals, and the small ones
+// with every decimal, must read as str2double reads their text.
+TEST(FastPath, EveryUsualValueIsTheQuotientOfStr2double) {
+  std::vector<std::string> values;
+  char v[16];
+  for (int whole = 0; whole < 100000; ++whole)
+    for (const int decimals : {whole % 100, 99 - whole % 100, (whole * 37) % 100}) {
+      std::snprintf(v, sizeof v, "%05d.%02d", whole, decimals);
+      values.push_back(v);
+    }
+  for (int whole = 0; whole < 100; ++whole)
+    for (int decimals = 0; decimals < 100; ++decimals) {
+      std::snprintf(v, sizeof v, "%05d.%02d", whole, decimals);
+      values.push_back(v);
+    }
+  std::string text;
+  for (std::size_t k = 0; k < values.size(); ++k)
+    text += "08/31/2022 " + std::string(k % 2 ? "120000.00" : "120000.50") + "  " + values[k] +
+            "  99  0000000000\n";
+  day_readings day;
+  readDay(text, text.size(), false, day);
+  ASSERT_EQ(day.readings.size(), values.size());
+  for (std::size_t k = 0; k < values.size(); ++k)
+    ASSERT_EQ(bits(day.readings[k].value), bits(str2double(values[k]))) << values[k];
+}
+
+// A generated day of usual records, mostly one a second in order from a
+// start with a fraction, with gaps, repeats, steps back, readings before the
+// start, dates of the day before and after, now and then an odd record or a
+// carriage return.
+std::string generatedDay(std::mt19937& rng) {
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::string text;
+  char line[64];
+  int day = 15, second = pick(0, 86399 - 4000);
+  for (int k = 0, n = pick(1, 4000); k < n; ++k) {
+    const int what = pick(0, 99);
+    if (what < 3) second += pick(2, 100);                 // a gap
+    else if (what < 5) second -= pick(0, 30);             // a repeat or a step back
+    else if (what < 6) day += pick(-1, 1);                 // the day before or after
+    else ++second;
+    const int s = ((second % 86400) + 86400) % 86400;
+    std::snprintf(line, sizeof line, "08/%02d/2022 %02d%02d%02d.%02d  %05d.%02d  99  %010d", day,
+                  s / 3600, s / 60 % 60, s % 60, pick(0, 99), pick(0, 2) ? pick(8, 99999) : pick(0, 9),
+                  pick(0, 99), k);
+    text += line;
+    if (what == 7) text[text.size() - 20] = 'x';  // a value of another shape
+    text += what == 8 ? "\r\n" : "\n";
+  }
+  return text;
+}
+
+// Placed on a grid as read, a day gives what placing its list of readings
+// gives: same count, start and end, and on every grid point the last
+// reading that falls on it.
+TEST(FastPath, GridHoldsWhatTheListPlaces) {
+  std::mt19937 rng(86400);
+  for (int round = 0; round < 300; ++round) {
+    const std::string text = generatedDay(rng);
+    const std::size_t piece = std::uniform_int_distribution<std::size_t>(1, 3 * 4096)(rng);
+    day_readings list, placed;
+    readDay(text, text.size(), false, list);
+    readDay(text, piece, true, placed);
+    const day_grid& g = placed.grid;
+    ASSERT_EQ(g.count, list.readings.size());
+    ASSERT_FALSE(list.readings.empty());
+    ASSERT_EQ(g.start.us, list.readings.front().stamp.us);
+    ASSERT_EQ(g.end.us, list.readings.back().stamp.us);
+    if (!g.whole) continue;
+    std::vector<double> expected;
+    for (const reading& r : list.readings) {
+      if (r.stamp.us < g.start.us) continue;
+      const auto k = static_cast<std::size_t>((r.stamp.us - g.start.us) / 1000000);
+      if (k >= expected.size()) expected.resize(k + 1, UNDEF::undef());
+      expected[k] = r.value;
+    }
+    std::vector<double> got = g.samples;
+    got.resize(expected.size(), UNDEF::undef());
+    for (std::size_t k = 0; k < expected.size(); ++k)
+      ASSERT_EQ(bits(got[k]), bits(expected[k])) << "round " << round << " sample " << k;
+  }
 }
 
 }  // namespace
