@@ -213,10 +213,15 @@ constexpr std::size_t vector_size = sizeof(bytes16);
 // usual_shape: each between low and low + span. After the record's value,
 // up to its line end, any byte but a line feed or carriage return (14 and
 // above, so a few other control characters leave the quick way too); the
-// line end a line feed or a carriage return, told apart afterwards.
+// line end a line feed or a carriage return, told apart afterwards. A 48th
+// place, any byte, is there for a line that a carriage return and a line
+// feed end; three vectors, the last overlapping the second, cover the
+// places up to the one before last_vector + 16.
 struct line_bounds {
-  unsigned char low[record_size + 1] = {}, span[record_size + 1] = {};
+  unsigned char low[record_size + 2] = {}, span[record_size + 2] = {};
+  std::size_t last_vector = record_size + 1 - vector_size;
   constexpr line_bounds() {
+    span[record_size + 1] = 0xFF;
     for (std::size_t k = 0; k <= record_size; ++k) {
       unsigned char lo = 0, hi = 0xFF;
       if (k < usual_size) {
@@ -234,8 +239,6 @@ struct line_bounds {
   }
 };
 constexpr line_bounds bounds;
-// Three vectors, the last overlapping the second, cover the 47 places.
-constexpr std::size_t vectors_at[] = {0, vector_size, record_size + 1 - vector_size};
 
 // The sixteen bytes at p as a vector.
 bytes16 vector_at(const unsigned char* p) {
@@ -244,7 +247,7 @@ bytes16 vector_at(const unsigned char* p) {
   return v;
 }
 
-// Whether the 47 bytes at p lie within the bounds `in`: a byte minus low,
+// Whether the bytes at p lie within the bounds `in`: a byte minus low,
 // taken without sign, is at most span, so the larger of the two is span.
 bool within_bounds(const char* p, const line_bounds& in = bounds) {
   const auto* b = reinterpret_cast<const unsigned char*>(p);
@@ -252,7 +255,7 @@ bool within_bounds(const char* p, const line_bounds& in = bounds) {
     const bytes16 d = vector_at(b + at) - vector_at(in.low + at), span = vector_at(in.span + at);
     return (d > span ? d : span) ^ span;
   };
-  const auto out = off(vectors_at[0]) | off(vectors_at[1]) | off(vectors_at[2]);
+  const auto out = off(0) | off(vector_size) | off(in.last_vector);
   std::uint64_t halves[2];
   std::memcpy(halves, &out, sizeof halves);
   return (halves[0] | halves[1]) == 0;
@@ -685,8 +688,9 @@ unsigned carry_from(long long part) {
   return static_cast<unsigned>('0' + fewest / 10) << 8 | static_cast<unsigned>('0' + fewest % 10);
 }
 
-// The usual records from i on that a line feed ends, whose date is that of
-// `date` and whose readings land on the samples that the grid has so far,
+// The usual records from i on that end as the first one does, with a line
+// feed or a carriage return and a line feed, whose date is that of `date`
+// and whose readings land on the samples that the grid has so far,
 // placed as day_grid::place places them; returns where the first other line
 // begins. A grid index is counted from the date's midnight: the seconds of
 // the clock, plus the whole seconds from the start to that midnight, plus
@@ -694,14 +698,22 @@ unsigned carry_from(long long part) {
 // the start, or past the samples, is left to place.
 std::size_t place_usual(day_grid& g, const char* p, std::size_t n, std::size_t i,
                         const last_date& date) {
-  if (g.count == 0 || !g.whole || date.midnight < 0 || n <= record_size) return i;
+  if (g.count == 0 || !g.whole || date.midnight < 0 || i + record_size >= n) return i;
+  const bool crlf = p[i + record_size] == cr;
+  const std::size_t line_size = crlf ? record_size + 2 : record_size + 1;
+  if (i + line_size > n) return i;
   line_bounds same = bounds;
   for (std::size_t k = 0; k < date_size; ++k) {
     same.low[k] = static_cast<unsigned char>(date.date[k]);
     same.span[k] = 0;
   }
-  same.low[record_size] = lf;
+  same.low[record_size] = crlf ? cr : lf;
   same.span[record_size] = 0;
+  if (crlf) {
+    same.low[record_size + 1] = lf;
+    same.span[record_size + 1] = 0;
+    same.last_vector = line_size - vector_size;
+  }
   const long long from_start = date.midnight - g.start.us;
   long long whole = from_start / us_per_second, part = from_start % us_per_second;
   if (part < 0) {
@@ -711,9 +723,8 @@ std::size_t place_usual(day_grid& g, const char* p, std::size_t n, std::size_t i
   const unsigned carry = carry_from(part);
   double* const samples = g.samples.data();
   const std::size_t size = g.samples.size();
-  constexpr std::size_t line_size = record_size + 1;
   const char* const from = p + i;
-  const char* const stop = p + n - record_size;  // the last line needs its 47 bytes
+  const char* const stop = p + n - (line_size - 1);  // the last line needs its bytes
   const char* q = from;
   for (; q < stop && within_bounds(q, same); q += line_size) {
     const char* time = q + time_at;

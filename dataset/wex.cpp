@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <sstream>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -219,25 +220,77 @@ namespace {
 // a time: a stream write per sample would cost more than its encoding.
 constexpr int blockBytes = 1 << 16;
 
-// Writes n samples of size bytes each, the low-order bytes of bits(i) for
-// sample i, lowest first, while the stream is good.
-template <class Bits>
-void put_le(std::ostream& out, int n, int size, Bits bits) {
+// Writes n samples of size bytes each, a block at a time while the stream
+// is good: encode(from, to, b) puts samples from to to - 1 at b.
+template <class Encode>
+void put_blocks(std::ostream& out, int n, int size, Encode encode) {
   char block[blockBytes];
   const int per_block = blockBytes / 4;  // all 4 bytes are stored, size kept
   for (int i = 0; i < n && out.good();) {
     const int end = i + std::min(n - i, per_block);
-    char* b = block;
-    for (; i < end; ++i, b += size) {
-      std::uint32_t v = bits(i);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-      v = __builtin_bswap32(v);
-#endif
-      std::memcpy(b, &v, sizeof v);
-    }
-    out.write(block, b - block);
+    encode(i, end, block);
+    out.write(block, static_cast<std::streamsize>(end - i) * size);
+    i = end;
   }
 }
+
+// Stores the 4 bytes of v at b, lowest first.
+void store_le(char* b, std::uint32_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap32(v);
+#endif
+  std::memcpy(b, &v, sizeof v);
+}
+
+// Writes n samples of size bytes each, the low-order bytes of bits(i) for
+// sample i, lowest first, while the stream is good.
+template <class Bits>
+void put_le(std::ostream& out, int n, int size, Bits bits) {
+  put_blocks(out, n, size, [size, &bits](int from, int to, char* b) {
+    for (int i = from; i < to; ++i, b += size) store_le(b, bits(i));
+  });
+}
+
+// Two samples at a time, in the machine's vector registers where it has
+// them (a vector of GCC and Clang).
+using doubles2 = double __attribute__((vector_size(16)));
+using floats2 = float __attribute__((vector_size(8)));
+
+// The f4 bits of the samples x[i] - base + w, i from `from` to `to` - 1,
+// at b: those of getValid<float>, and Undef where x[i] is not valid. They
+// are chosen without branches, so that two are encoded at once: each is
+// first made a double that narrows exactly or within the float range.
+void put_f4(const double* x, int from, int to, double base, double w, char* b) {
+  constexpr double lowest = std::numeric_limits<float>::lowest();
+  constexpr double highest = static_cast<double>(UNDEF::maxValid);
+  constexpr double negOverflow = -0x1.ffffffp127;  // as in getValid<float>
+  constexpr double undef = static_cast<double>(UNDEF::Undef);
+  constexpr double minus_infinity = -std::numeric_limits<double>::infinity();
+  int i = from;
+  for (; i + 2 <= to; i += 2, b += 8) {
+    doubles2 v;
+    std::memcpy(&v, x + i, sizeof v);
+    const doubles2 y = (v - base) + w;
+    doubles2 kept = y < lowest ? lowest : y;
+    kept = kept > highest ? highest : kept;
+    kept = y <= negOverflow ? minus_infinity : kept;
+    const auto stored = (v < static_cast<double>(UNDEF::tUndef)) & (y <= highest);
+    kept = stored ? kept : undef;
+    const floats2 f = __builtin_convertvector(kept, floats2);
+    std::uint32_t bits[2];
+    std::memcpy(bits, &f, sizeof bits);
+    store_le(b, bits[0]);
+    store_le(b + 4, bits[1]);
+  }
+  if (i < to) {
+    // The odd last one the same way, as a pair with an undefined sample.
+    const double pair[2] = {x[i], UNDEF::undef()};
+    char bytes[8];
+    put_f4(pair, 0, 2, base, w, bytes);
+    std::memcpy(b, bytes, 4);
+  }
+}
+
 std::uint32_t bits_of(unsigned int s) { return s; }
 std::uint32_t bits_of(float f) {
   std::uint32_t b;
@@ -534,6 +587,13 @@ void chan::Wri(int n, T const* values) {
   // The lambda holds copies: the bytes that the encoder stores could be
   // any of the fields, which would then be read again for every sample.
   const double b = base;
+  if constexpr (std::is_same_v<T, double> && std::is_same_v<S, float>) {
+    if (unit) {
+      put_blocks(stream, n, lSize[code],
+                 [values, b, w](int from, int to, char* at) { put_f4(values, from, to, b, w, at); });
+      return;
+    }
+  }
   put_le(stream, n, lSize[code], [this, values, b, k, w, unit, sentinel](int i) {
     const double x = values[i];
     if (!UNDEF::isValid(x)) return bits_of(sentinel);

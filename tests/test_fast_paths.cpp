@@ -308,8 +308,9 @@ TEST(FastPath, EveryUsualValueIsTheQuotientOfStr2double) {
 // A generated day of usual records, mostly one a second in order from a
 // start with a fraction, with gaps, repeats, steps back, readings before the
 // start, dates of the day before and after, now and then an odd record or a
-// carriage return.
-std::string generatedDay(std::mt19937& rng) {
+// carriage return; with crlf, every line ended by a carriage return and a
+// line feed.
+std::string generatedDay(std::mt19937& rng, bool crlf) {
   const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   std::string text;
   char line[64];
@@ -326,7 +327,7 @@ std::string generatedDay(std::mt19937& rng) {
                   pick(0, 99), k);
     text += line;
     if (what == 7) text[text.size() - 20] = 'x';  // a value of another shape
-    text += what == 8 ? "\r\n" : "\n";
+    text += crlf || what == 8 ? "\r\n" : "\n";
   }
   return text;
 }
@@ -337,7 +338,7 @@ std::string generatedDay(std::mt19937& rng) {
 TEST(FastPath, GridHoldsWhatTheListPlaces) {
   std::mt19937 rng(86400);
   for (int round = 0; round < 300; ++round) {
-    const std::string text = generatedDay(rng);
+    const std::string text = generatedDay(rng, round % 3 == 0);
     const std::size_t piece = std::uniform_int_distribution<std::size_t>(1, 3 * 4096)(rng);
     day_readings list, placed;
     readDay(text, text.size(), false, list);
