@@ -688,32 +688,29 @@ unsigned carry_from(long long part) {
   return static_cast<unsigned>('0' + fewest / 10) << 8 | static_cast<unsigned>('0' + fewest % 10);
 }
 
-// The usual records from i on that end as the first one does, with a line
-// feed or a carriage return and a line feed, whose date is that of `date`
-// and whose readings land on the samples that the grid has so far,
-// placed as day_grid::place places them; returns where the first other line
+// The usual lines of line_size bytes from i on (47: ended by a line feed,
+// 48: by a carriage return and a line feed) whose date is that of `date`
+// and whose readings land on the samples that the grid has so far, placed
+// as day_grid::place places them; returns where the first other line
 // begins. A grid index is counted from the date's midnight: the seconds of
 // the clock, plus the whole seconds from the start to that midnight, plus
 // one when the fractions of the two add up to a second. A reading before
 // the start, or past the samples, is left to place.
+template <std::size_t line_size>
 std::size_t place_usual(day_grid& g, const char* p, std::size_t n, std::size_t i,
                         const last_date& date) {
-  if (g.count == 0 || !g.whole || date.midnight < 0 || i + record_size >= n) return i;
-  const bool crlf = p[i + record_size] == cr;
-  const std::size_t line_size = crlf ? record_size + 2 : record_size + 1;
   if (i + line_size > n) return i;
   line_bounds same = bounds;
   for (std::size_t k = 0; k < date_size; ++k) {
     same.low[k] = static_cast<unsigned char>(date.date[k]);
     same.span[k] = 0;
   }
-  same.low[record_size] = crlf ? cr : lf;
-  same.span[record_size] = 0;
-  if (crlf) {
-    same.low[record_size + 1] = lf;
-    same.span[record_size + 1] = 0;
-    same.last_vector = line_size - vector_size;
+  for (std::size_t k = record_size; k < line_size; ++k) {
+    same.low[k] =
+        static_cast<unsigned char>(line_size == record_size + 1 ? lf : "\r\n"[k - record_size]);
+    same.span[k] = 0;
   }
+  same.last_vector = line_size - vector_size;
   const long long from_start = date.midnight - g.start.us;
   long long whole = from_start / us_per_second, part = from_start % us_per_second;
   if (part < 0) {
@@ -730,7 +727,8 @@ std::size_t place_usual(day_grid& g, const char* p, std::size_t n, std::size_t i
     const char* time = q + time_at;
     word hms;
     if (!clock_pairs(time, hms)) break;
-    const auto k = static_cast<std::size_t>(clock_seconds(hms) + whole + (decimals_text(time) >= carry));
+    const auto k =
+        static_cast<std::size_t>(clock_seconds(hms) + whole + (decimals_text(time) >= carry));
     if (k >= size) break;  // also below the start, as a count without sign
     samples[k] = usual_value(q + value_at);
   }
@@ -739,6 +737,15 @@ std::size_t place_usual(day_grid& g, const char* p, std::size_t n, std::size_t i
     g.end = DT::date(date.midnight + clock_us(q - line_size + time_at));
   }
   return static_cast<std::size_t>(q - p);
+}
+
+// The same for the line end of the line at i; none before the grid has its
+// start, once it is not whole, or for a date not of the usual shape.
+std::size_t place_usual(day_grid& g, const char* p, std::size_t n, std::size_t i,
+                        const last_date& date) {
+  if (g.count == 0 || !g.whole || date.midnight < 0 || i + record_size >= n) return i;
+  if (p[i + record_size] == cr) return place_usual<record_size + 2>(g, p, n, i, date);
+  return place_usual<record_size + 1>(g, p, n, i, date);
 }
 
 inline void day_reader::keep(const reading& r) {

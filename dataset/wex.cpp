@@ -589,8 +589,9 @@ void chan::Wri(int n, T const* values) {
   const double b = base;
   if constexpr (std::is_same_v<T, double> && std::is_same_v<S, float>) {
     if (unit) {
-      put_blocks(stream, n, lSize[code],
-                 [values, b, w](int from, int to, char* at) { put_f4(values, from, to, b, w, at); });
+      put_blocks(stream, n, lSize[code], [values, b, w](int from, int to, char* at) {
+        put_f4(values, from, to, b, w, at);
+      });
       return;
     }
   }

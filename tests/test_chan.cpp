@@ -456,25 +456,26 @@ TEST_F(ChanTest, WriteStoresEveryCodeLittleEndian) {
 // every sample, in either place of a pair and as an odd last one, must get
 // the bytes of getValid<float>, or the sentinel where it is not valid.
 TEST_F(ChanTest, F4RunsEncodeEverySampleAsGetValid) {
-  const double values[] = {1.5,
-                           49234.12,
-                           -0.0,
-                           0.0,
-                           4.9e-324,
-                           1e-46,
-                           kUndef,
-                           kNaN,
-                           kInf,
-                           -kInf,
-                           1e38,
-                           9.999999680285692e37,
-                           1.4999999e38,
-                           -1e39,
-                           -0x1.ffffffp127,
-                           std::nextafter(-0x1.ffffffp127, 0.0),
-                           static_cast<double>(std::numeric_limits<float>::lowest()),
-                           std::nextafter(static_cast<double>(std::numeric_limits<float>::lowest()), -kInf),
-                           3.4028235677973366e38};
+  const double values[] = {
+      1.5,
+      49234.12,
+      -0.0,
+      0.0,
+      4.9e-324,
+      1e-46,
+      kUndef,
+      kNaN,
+      kInf,
+      -kInf,
+      1e38,
+      9.999999680285692e37,
+      1.4999999e38,
+      -1e39,
+      -0x1.ffffffp127,
+      std::nextafter(-0x1.ffffffp127, 0.0),
+      static_cast<double>(std::numeric_limits<float>::lowest()),
+      std::nextafter(static_cast<double>(std::numeric_limits<float>::lowest()), -kInf),
+      3.4028235677973366e38};
   const std::size_t n = std::size(values);
   int channel = 0;
   for (const double base : {0.0, -0.0, 100.0, -1e39}) {
@@ -487,8 +488,8 @@ TEST_F(ChanTest, F4RunsEncodeEverySampleAsGetValid) {
     c->base = base;
     Bytes expected;
     for (const double x : run) {
-      const float f = UNDEF::isValid(x) ? c->getValid<float>((x - base) + chan::wBase[chan::f4])
-                                        : UNDEF::Undef;
+      const float f =
+          UNDEF::isValid(x) ? c->getValid<float>((x - base) + chan::wBase[chan::f4]) : UNDEF::Undef;
       std::uint32_t bits;
       std::memcpy(&bits, &f, sizeof bits);
       for (int k = 0; k < 4; ++k) expected.push_back(static_cast<unsigned char>(bits >> (8 * k)));

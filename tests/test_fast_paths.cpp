@@ -317,14 +317,18 @@ std::string generatedDay(std::mt19937& rng, bool crlf) {
   int day = 15, second = pick(0, 86399 - 4000);
   for (int k = 0, n = pick(1, 4000); k < n; ++k) {
     const int what = pick(0, 99);
-    if (what < 3) second += pick(2, 100);                 // a gap
-    else if (what < 5) second -= pick(0, 30);             // a repeat or a step back
-    else if (what < 6) day += pick(-1, 1);                 // the day before or after
-    else ++second;
+    if (what < 3)
+      second += pick(2, 100);  // a gap
+    else if (what < 5)
+      second -= pick(0, 30);  // a repeat or a step back
+    else if (what < 6)
+      day += pick(-1, 1);  // the day before or after
+    else
+      ++second;
     const int s = ((second % 86400) + 86400) % 86400;
     std::snprintf(line, sizeof line, "08/%02d/2022 %02d%02d%02d.%02d  %05d.%02d  99  %010d", day,
-                  s / 3600, s / 60 % 60, s % 60, pick(0, 99), pick(0, 2) ? pick(8, 99999) : pick(0, 9),
-                  pick(0, 99), k);
+                  s / 3600, s / 60 % 60, s % 60, pick(0, 99),
+                  pick(0, 2) ? pick(8, 99999) : pick(0, 9), pick(0, 99), k);
     text += line;
     if (what == 7) text[text.size() - 20] = 'x';  // a value of another shape
     text += crlf || what == 8 ? "\r\n" : "\n";
