@@ -336,9 +336,10 @@ struct hundredths_table {
 };
 constexpr hundredths_table hundredths;
 // From this whole part on, whole + hundredths.of[decimals] rounds as the
-// quotient does: the sum is within 2^-7 of a unit in the last place of the
-// quotient, which lies at least 1/50 of one from where its rounding turns.
-// Below, a few sums round the other way. The tests try every value.
+// quotient does. The quotient lies at least 1/50 of a unit in its last
+// place from where its rounding turns, and from a whole part of 64 on the
+// sum is within 2^-7 of one; from 8 on it rounds alike too, below a few
+// sums round the other way, as the tests find by trying every value.
 constexpr std::uint64_t summed_from = 8;
 
 // The value field of a usual record, "49234.12": its seven digits as one
