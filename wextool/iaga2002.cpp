@@ -12,8 +12,6 @@ constexpr int lineWidth = 70;
 constexpr int labelWidth = 22;
 constexpr int valueWidth = 45;
 constexpr int commentWidth = 66;
-constexpr long long oneSecondUs = 1000000;
-constexpr long long dayUs = 86400 * oneSecondUs;
 constexpr double notRecorded = 88888.00;
 constexpr double missing = 99999.00;
 
@@ -68,25 +66,12 @@ std::string numeric(const std::string& text) {
   return !t.empty() && *end == '\0' && std::isfinite(v) ? t : std::string();
 }
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 void columnHeader(std::string& out, const std::string& code) {
   char b[lineWidth + 8];
   const std::string c = upper(code);
   std::snprintf(b, sizeof b, "DATE       TIME         DOY     %-10s%-10s%-10s%-7s|\n",
                 (c + "X").c_str(), (c + "Y").c_str(), (c + "Z").c_str(), (c + "F").c_str());
   out += b;
-}
-
-std::string dateText(const Clock& c) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d.%03d", c.year, c.month, c.day, c.hour,
-                c.minute, c.second, c.milli);
-  return b;
 }
 
 void header(const Series& s, const IagaOptions& o, const std::string& dataType, std::string& out) {
@@ -115,7 +100,7 @@ void comments(const Series& s, std::string& out) {
   const long long startUs = w.date.us;
   const long long spanUs = s.spanUs(s.length());
   if (startUs % dayUs != 0 || spanUs != dayUs) {
-    comment(out, "Start Time: " + dateText(clockOf(w.date)) + " UTC");
+    comment(out, "Start Time: " + clockText(clockOf(w.date), ' ') + " UTC");
     comment(out, "Duration-in-seconds: " + seconds(spanUs));
   }
   if (clockOf(w.date).milli != 0)
@@ -141,7 +126,7 @@ bool iagaCode(const std::string& text) {
 
 bool iaga2002(const Series& s, const IagaOptions& o, std::string& text, std::string& error) {
   if (!hasSamples(s, error)) return false;
-  if (s.samplingUs() != oneSecondUs) {
+  if (s.samplingUs() != usPerS) {
     error = "IAGA-2002 export needs one-second sampling, the dataset has " + s.set.sampling.get();
     return false;
   }
@@ -160,7 +145,7 @@ bool iaga2002(const Series& s, const IagaOptions& o, std::string& text, std::str
     const Clock c = clockOf(s.set.Time(i));
     const double v = std::isnan(values[i]) ? missing : values[i];
     const int n = std::snprintf(line, sizeof line, "%s %03d    %9.2f %9.2f %9.2f %9.2f\n",
-                                dateText(c).c_str(), DT::relDay(c.day, c.month, c.year),
+                                clockText(c, ' ').c_str(), DT::relDay(c.day, c.month, c.year),
                                 notRecorded, notRecorded, notRecorded, v);
     if (n != lineWidth + 1 || !std::isfinite(v)) {
       error = "sample " + std::to_string(i) + " at " + isoTime(s.set.Time(i)) + ", value " +

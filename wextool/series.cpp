@@ -6,32 +6,28 @@
 
 namespace {
 
-// Microseconds per millisecond and per second.
-constexpr long long usPerMs = 1000;
-constexpr long long usPerS = 1000000;
-
 // Reads the samples of one channel; sets its problem when the data file does
 // not match the description.
 void readChannel(iwex& set, chan& c, Channel& out) {
   out.number = c.Channel();
   out.name = c.name;
   out.unit = c.unit;
-  out.code = c.code >= 0 && c.code <= 4 ? chan::cod[c.code] : "none";
+  out.code = c.code >= chan::u2 && c.code <= chan::txt ? chan::cod[c.code] : "none";
   out.file = c.file;
-  const bool samples = c.code >= 0 && c.code < 4;
+  const bool samples = c.code >= chan::u2 && c.code <= chan::f4;
   out.expected = samples ? static_cast<long long>(c.length) * chan::lSize[c.code] : 0;
   std::vector<double> values(static_cast<std::size_t>(set.length));
   const int status = c.read(0, set.length, values.data());
   out.bytes = c.Bytes();
   const std::string stored = std::to_string(c.length) + " samples of " +
                              (samples ? std::to_string(chan::lSize[c.code]) : "0") + " bytes";
-  if (status == 9) {
+  if (status == chan::openFailed) {
     out.problem = "data file " + c.file + " cannot be opened; the description says " +
                   std::to_string(out.expected) + " bytes (" + stored + ")";
-  } else if (status == 11) {
+  } else if (status == chan::noSamples) {
     out.problem =
         "channel " + std::to_string(out.number) + " holds no samples (code " + out.code + ")";
-  } else if (status == 26 || (status <= 0 && out.bytes != out.expected)) {
+  } else if (status == chan::shortFile || (status <= 0 && out.bytes != out.expected)) {
     out.problem = "data file " + c.file + " has " + std::to_string(out.bytes) +
                   " bytes, the description says " + std::to_string(out.expected) + " (" + stored +
                   ")";
@@ -45,19 +41,19 @@ void readChannel(iwex& set, chan& c, Channel& out) {
 
 std::string describeStatus(int status) {
   switch (status) {
-    case 3:
+    case iwex::noDescription:
       return "the description file cannot be opened";
-    case 4:
+    case iwex::noTypeId:
       return "the description file is empty or shorter than its type identifier";
-    case 5:
+    case iwex::compressed:
       return "the description is compressed, which wextool does not read";
-    case 6:
+    case iwex::unknownKind:
       return "not a WEX description (unknown type identifier)";
-    case 18:
+    case iwex::malformed:
       return "the description is malformed";
-    case 19:
+    case iwex::misnamed:
       return "the description's file entry does not name the description file";
-    case 20:
+    case iwex::zeroSampling:
       return "the description's sampling interval is zero";
     default:
       return "the description cannot be read (status " + std::to_string(status) + ")";
@@ -107,13 +103,14 @@ Clock clockOf(const DT::date& d) {
   return {c[2], c[1], c[0], c[3], c[4], c[5], static_cast<int>(c[6] / usPerMs)};
 }
 
-std::string isoTime(const DT::date& d) {
-  const Clock c = clockOf(d);
+std::string clockText(const Clock& c, char between) {
   char b[64];
-  std::snprintf(b, sizeof b, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", c.year, c.month, c.day, c.hour,
-                c.minute, c.second, c.milli);
+  std::snprintf(b, sizeof b, "%04d-%02d-%02d%c%02d:%02d:%02d.%03d", c.year, c.month, c.day, between,
+                c.hour, c.minute, c.second, c.milli);
   return b;
 }
+
+std::string isoTime(const DT::date& d) { return clockText(clockOf(d), 'T') + "Z"; }
 
 std::string number(double v) {
   char b[400];

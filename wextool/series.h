@@ -31,6 +31,11 @@ struct Series {
   long long spanUs(long long count) const;
 };
 
+// Microseconds per millisecond, second and day: the unit of DT::date counts.
+constexpr long long usPerMs = 1000;
+constexpr long long usPerS = 1000000;
+constexpr long long dayUs = 86400 * usPerS;
+
 // Longest dataset that wextool reads: 100 days of one-second samples.
 constexpr int maxSamples = 8640000;
 
@@ -53,6 +58,8 @@ struct Clock {
   int year, month, day, hour, minute, second, milli;
 };
 Clock clockOf(const DT::date& d);
+// "2022-08-30" + between + "22:00:00.000"
+std::string clockText(const Clock& c, char between);
 // "2022-08-30T22:00:00.000Z"
 std::string isoTime(const DT::date& d);
 // A value with the fewest decimals, at least 2 and at most 9, that read back

@@ -10,9 +10,7 @@
 
 namespace {
 
-constexpr long long usPerS = 1000000;
 constexpr long long hourUs = 3600 * usPerS;
-constexpr long long dayUs = 24 * hourUs;
 
 // Room around the plot area for the title, the tick labels and the axis
 // labels, in pixels.

@@ -6,6 +6,7 @@
 
 bool isAlnum(char c);                    // ASCII letter or digit
 std::string lower(std::string s);        // ASCII lower case
+std::string upper(std::string s);        // ASCII upper case
 std::string trim(const std::string& s);  // without leading and trailing whitespace
 // Control characters become blanks, other bytes outside printable ASCII and
 // '|' become '?'.
