@@ -256,21 +256,25 @@ void put_le(std::ostream& out, int n, int size, Bits bits) {
 using doubles2 = double __attribute__((vector_size(16)));
 using floats2 = float __attribute__((vector_size(8)));
 
-// The f4 bits of the samples x[i] - base + w, i from `from` to `to` - 1,
-// at b: those of getValid<float>, and Undef where x[i] is not valid. They
+// Below this a double rounds to -infinity as a float; converting it
+// directly would leave the float range.
+constexpr double negOverflow = -0x1.ffffffp127;
+
+// The f4 bits of the samples (x[i] - base) / k + w (unit: k is 1 and not
+// divided by), i from `from` to `to` - 1, at b: those of getValid<float>, and Undef where x[i] is not valid. They
 // are chosen without branches, so that two are encoded at once: each is
 // first made a double that narrows exactly or within the float range.
-void put_f4(const double* x, int from, int to, double base, double w, char* b) {
+void put_f4(const double* x, int from, int to, double base, double k, bool unit, double w, char* b) {
   constexpr double lowest = std::numeric_limits<float>::lowest();
   constexpr double highest = static_cast<double>(UNDEF::maxValid);
-  constexpr double negOverflow = -0x1.ffffffp127;  // as in getValid<float>
   constexpr double undef = static_cast<double>(UNDEF::Undef);
   constexpr double minus_infinity = -std::numeric_limits<double>::infinity();
   int i = from;
   for (; i + 2 <= to; i += 2, b += 8) {
     doubles2 v;
     std::memcpy(&v, x + i, sizeof v);
-    const doubles2 y = (v - base) + w;
+    const doubles2 d = v - base;
+    const doubles2 y = (unit ? d : d / k) + w;
     doubles2 kept = y < lowest ? lowest : y;
     kept = kept > highest ? highest : kept;
     kept = y <= negOverflow ? minus_infinity : kept;
@@ -286,7 +290,7 @@ void put_f4(const double* x, int from, int to, double base, double w, char* b) {
     // The odd last one the same way, as a pair with an undefined sample.
     const double pair[2] = {x[i], UNDEF::undef()};
     char bytes[8];
-    put_f4(pair, 0, 2, base, w, bytes);
+    put_f4(pair, 0, 2, base, k, unit, w, bytes);
     std::memcpy(b, bytes, 4);
   }
 }
@@ -304,7 +308,7 @@ constexpr long long maxBytes = INT_MAX;
 bool writable(int code) { return code >= chan::u2 && code <= chan::f4; }
 
 // Samples decoded per read from the stream.
-constexpr long long readChunk = 16384;
+constexpr long long readChunk = blockBytes / 4;
 
 // The little-endian sample of size bytes at p.
 std::uint32_t get_le(const unsigned char* p, int size) {
@@ -403,9 +407,6 @@ unsigned int chan::undef<unsigned int>() const {
 
 template <>
 float chan::getValid<float>(double const& y) const {
-  // Below this a double rounds to -infinity; converting it directly would
-  // leave the float range.
-  constexpr double negOverflow = -0x1.ffffffp127;
   if (!(y <= static_cast<double>(UNDEF::maxValid))) return UNDEF::Undef;
   if (y <= negOverflow) return -std::numeric_limits<float>::infinity();
   return static_cast<float>(y);
@@ -515,13 +516,12 @@ int chan::read(int from, int n, double* values) {
   if (lo >= hi) return status;
   stream.seekg((from + lo - offset) * size);
   const double k = scale * sensitivity;
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min(hi - lo, readChunk) * size));
-  for (long long i = lo; i < hi && stream.good();) {
+  unsigned char block[blockBytes];
+  for (long long i = lo; i < hi;) {
     const long long m = std::min(hi - i, readChunk);
-    stream.read(reinterpret_cast<char*>(buffer.data()), m * size);
-    if (!stream) break;
+    if (!stream.read(reinterpret_cast<char*>(block), m * size)) break;
     for (long long j = 0; j < m; ++j, ++i) {
-      const std::uint32_t s = get_le(buffer.data() + j * size, size);
+      const std::uint32_t s = get_le(block + j * size, size);
       values[i] =
           code == f4 ? decode_f4(s, k, base) : decode_int(s, tValid[code], rBase[code], k, base);
     }
@@ -587,13 +587,11 @@ void chan::Wri(int n, T const* values) {
   // The lambda holds copies: the bytes that the encoder stores could be
   // any of the fields, which would then be read again for every sample.
   const double b = base;
-  if constexpr (std::is_same_v<T, double> && std::is_same_v<S, float>) {
-    if (unit) {
-      put_blocks(stream, n, lSize[code], [values, b, w](int from, int to, char* at) {
-        put_f4(values, from, to, b, w, at);
-      });
-      return;
-    }
+  if constexpr (std::is_same_v<S, float>) {
+    put_blocks(stream, n, lSize[code], [values, b, k, unit, w](int from, int to, char* at) {
+      put_f4(values, from, to, b, k, unit, w, at);
+    });
+    return;
   }
   put_le(stream, n, lSize[code], [this, values, b, k, w, unit, sentinel](int i) {
     const double x = values[i];
