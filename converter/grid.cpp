@@ -13,7 +13,6 @@ namespace conv {
 
 namespace {
 
-constexpr long long step_us = 1000000;  // the sampling step, one second
 constexpr int channel = 1;
 // A grid of up to whole_grid samples is built in memory and written with
 // one call. A longer one goes out as undefined samples in pieces of this

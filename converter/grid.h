@@ -28,7 +28,6 @@ enum class grid_status {
   create_error,  // the dataset cannot be created
   write_error,   // an existing description cannot be emptied, or a data file
                  // or the description file cannot be written
-  read_error,    // the day file, read again as a list of readings, no longer opens
 };
 
 // Why a day without a usable grid is skipped, for the message naming it.

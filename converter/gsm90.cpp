@@ -286,6 +286,7 @@ std::uint64_t eight_digits(word w) {
 
 constexpr long long us_per_second = 1000000;
 constexpr long long us_per_day = 86400 * us_per_second;
+constexpr long long us_per_hundredth = 10000;
 
 // The byte v placed in byte k of a word.
 constexpr word byte_at(unsigned v, int k) { return word{v} << (8 * k); }
@@ -315,7 +316,6 @@ long long clock_seconds(word hms) {
 // Microseconds of the two decimals of a second of a usual time field,
 // counted as fraction_us counts them.
 long long hundredths_us(const char* time) {
-  constexpr long long us_per_hundredth = 10000;
   return ((time[7] - '0') * 10 + (time[8] - '0')) * us_per_hundredth;
 }
 
@@ -646,7 +646,7 @@ inline void day_grid::place(const reading& r) {
   end = r.stamp;
   if (!whole || r.stamp.us < start.us) return;
   // Not negative here, so divided without sign.
-  const std::size_t k = static_cast<std::size_t>(r.stamp.us - start.us) / us_per_second;
+  const std::size_t k = static_cast<std::size_t>(r.stamp.us - start.us) / step_us;
   if (k >= whole_grid) {
     whole = false;
     return;
@@ -683,7 +683,7 @@ unsigned decimals_text(const char* time) {
 // microseconds (below one second), make a second or more; above every
 // decimals_text when none do.
 unsigned carry_from(long long part) {
-  constexpr long long us_per_hundredth = 10000, hundredths_per_second = 100;
+  constexpr long long hundredths_per_second = 100;
   const long long fewest = (us_per_second - part + us_per_hundredth - 1) / us_per_hundredth;
   if (fewest >= hundredths_per_second) return 1u << 16;
   return static_cast<unsigned>('0' + fewest / 10) << 8 | static_cast<unsigned>('0' + fewest % 10);
@@ -786,18 +786,14 @@ void day_reader::feed(char* p, std::size_t n) {
     }
     last = memo;
     if (i != run) first = waiting = false;
-    while (i < n && p[i] == lf) ++i;
-    if (i >= n) return;
-    const void* end = std::memchr(p + i, lf, n - i);
-    if (!end) {
-      part.clear();
-      extend(p + i, n - i);
+    std::string_view l;
+    if (!next_line(p, n, i, l)) return;
+    if (i > n) {  // no line feed ends it in this piece
+      part.assign(l.substr(0, record_size + 1));
       open_line = true;
       return;
     }
-    const std::size_t e = static_cast<std::size_t>(static_cast<const char*>(end) - p);
-    line(std::string_view(p + i, strip_cr(p + i, e - i)));
-    i = e + 1;
+    line(l);
   }
 }
 

@@ -42,7 +42,7 @@ struct reading {
 // every carriage return removed, so a line that held only carriage returns
 // stays as an empty line. The lines are views into text; the object is
 // therefore neither copied nor moved. The converter's day reading walks the
-// text by the same rules without keeping the lines (assemble below); this is
+// text by the same rules without keeping the lines (day_reader below); this is
 // the plain form of a file's lines, which the tests hold it to.
 struct file_lines {
   std::string text;
@@ -62,6 +62,9 @@ struct file_lines {
 // day whose readings lie far apart, is written from the list of readings in
 // pieces, in bounded memory.
 constexpr int whole_grid = 1 << 18;
+// The grid's sampling step in microseconds: one second, so that a grid
+// index counts the seconds from the first reading.
+constexpr long long step_us = 1000000;
 
 // A day's readings placed straight on their one-second grid as they are
 // read, from the first reading's timestamp on: a reading before it is left
@@ -124,9 +127,9 @@ std::string NTS(int n);
 // Fields of a record: its runs of characters other than the six C
 // whitespace characters, in order, none empty. They replace the contents of
 // fields, whose storage is reused from record to record. The converter's
-// assemble() takes only the first three fields and never calls this; it
+// day_reader takes only the first three fields and never calls this; it
 // stays as the plain form that the tests and the fuzz target check
-// assemble() against.
+// day_reader against.
 void spliter(std::string_view text, std::vector<std::string_view>& fields);
 
 // The decimal number at the start of text (optional sign, digits with an
@@ -158,10 +161,9 @@ bool read_last_line(const std::string& path, std::optional<std::string>& line);
 
 // The readings of a day file given piece by piece, in order, into
 // day.readings (or onto day.grid). The lines are those of file_lines, taken
-// as they complete,
-// none kept. prev is the last line of the previous-day file and next the
-// first line of the next-day file, each nullopt when that file was not read
-// or gave no line. A 46-character line is a record; a shorter first line
+// as they complete, none kept. prev is the last line of the previous-day
+// file and next the first line of the next-day file, each nullopt when that
+// file was not read or gave no line. A 46-character line is a record; a shorter first line
 // makes one with prev, a shorter last line with next, when their lengths add
 // up to 46. A record with fewer than three fields, a date field under 10 or a
 // time field under 4 characters gives no reading; so does every other line.
@@ -179,7 +181,7 @@ class day_reader {
   day_reader(day_readings& day, const std::optional<std::string>& prev,
              const std::optional<std::string>& next, std::size_t bytes, bool on_grid = false);
   // The next n bytes of the file; the carriage returns of the lines that
-  // they complete are removed from them in place.
+  // they hold, complete or not, are removed from them in place.
   void feed(char* p, std::size_t n);
   // The end of the file: its last line, when no line feed ends it, and the
   // rejoin of a short last line with next.

@@ -77,29 +77,18 @@ day_end skip(const std::string& day_path, const char* reason) {
   return day_end::skipped;
 }
 
-// Converts the day read onto day.grid, or, when the grid does not hold it
-// whole, reads it again as a list (printing nothing) and converts that.
-conv::grid_status convert_day(const std::string& name, const std::string& indir,
-                              const std::string& dataset, const std::vector<std::string>& meta,
-                              conv::day_readings& day) {
-  if (day.grid.whole) return conv::convert(day.grid, dataset, meta, std::cout, std::cerr);
-  std::ostream quiet(nullptr);
-  if (conv::read_day(name, indir, quiet, day) != conv::day_status::ok)
-    return conv::grid_status::read_error;
-  return conv::convert(day.readings, dataset, meta, std::cout, std::cerr);
-}
-
 // Reads, converts and reports the day of one listed name; day holds its
 // readings.
 day_end run_day(const std::string& name, const std::string& indir, const std::string& outdir,
                 const std::vector<std::string>& meta, conv::day_readings& day) {
   const std::string day_path = indir + name;
   std::cout << "0% ..........\nReading: " << day_path << "\n";
+  const char* const cannot_open = "\n  Error opening GSM-90 txt file \n";
   switch (conv::read_day(name, indir, std::cout, day, true)) {
     case conv::day_status::ok:
       break;
     case conv::day_status::cannot_open:
-      return stop("\n  Error opening GSM-90 txt file \n");
+      return stop(cannot_open);
     case conv::day_status::bad_date:
       return stop("Bledny rok, miesiac lub dzien!\n");
     case conv::day_status::bad_name:
@@ -107,8 +96,16 @@ day_end run_day(const std::string& name, const std::string& indir, const std::st
   }
   std::cout << "20% ..........\nReading done!\n"
             << "Number of samples: " << day.grid.count << "\n";
+  // A day that its grid does not hold whole is read again as a list,
+  // printing nothing, and converted from that.
+  const bool whole = day.grid.whole;
+  std::ostream quiet(nullptr);
+  if (!whole && conv::read_day(name, indir, quiet, day) != conv::day_status::ok)
+    return stop(cannot_open);
   const std::string dataset = outdir + name.substr(0, 8);
-  const conv::grid_status s = convert_day(name, indir, dataset, meta, day);
+  const conv::grid_status s =
+      whole ? conv::convert(day.grid, dataset, meta, std::cout, std::cerr)
+            : conv::convert(day.readings, dataset, meta, std::cout, std::cerr);
   switch (s) {
     case conv::grid_status::ok:
       return day_end::converted;
@@ -119,8 +116,6 @@ day_end run_day(const std::string& name, const std::string& indir, const std::st
       return stop("Blad utworzenia zbioru wex : " + dataset + "\n");
     case conv::grid_status::write_error:
       return stop("Data writing error\n");
-    case conv::grid_status::read_error:
-      return stop("\n  Error opening GSM-90 txt file \n");
     default:
       return skip(day_path, conv::skip_reason(s));
   }

@@ -57,8 +57,8 @@ long long text_file::size() const { return bytes; }
 bool text_file::more(std::string& text, std::size_t n) {
   const std::size_t had = text.size();
   text.resize(had + n);
-  const long long got = fd < 0 ? -1 : read_once(fd, &text[had], n);
-  text.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
+  const std::size_t got = some(&text[had], n);
+  text.resize(had + got);
   return got > 0;
 }
 
@@ -70,26 +70,14 @@ std::size_t text_file::some(char* buf, std::size_t n) {
 void text_file::all(std::string& text) {
   // One byte beyond the known size lets the first read reach the end, so a
   // regular file takes one read for its bytes and one that finds the end.
-  std::size_t want = bytes >= 0 ? static_cast<std::size_t>(bytes) + 1 : block;
-  std::size_t got = 0;
-  for (;;) {
-    // The room left from an earlier text is read into as it is: growing the
-    // string zero-fills what it adds, which a day file would pay for in full.
-    if (text.size() < got + want) {
-      // A string that must move first copies what it holds, none of which is
-      // wanted before the first read: that would hold two texts at once.
-      if (got == 0 && text.capacity() < want) text.clear();
-      text.resize(got + want);
-    }
-    const long long r = fd < 0 ? -1 : read_once(fd, &text[got], text.size() - got);
-    if (r <= 0) break;
-    // A read that filled the room hints at more to come: grow the request
-    // with the text. Otherwise the end is near, and the room left finds it.
-    const bool filled = got + static_cast<std::size_t>(r) == text.size();
-    got += static_cast<std::size_t>(r);
-    want = filled ? std::max(got, block) : 1;
+  text.clear();
+  for (std::size_t want = bytes >= 0 ? static_cast<std::size_t>(bytes) + 1 : block;;) {
+    const std::size_t had = text.size();
+    if (!more(text, want)) break;
+    // A read that filled its room hints at more to come: grow the request
+    // with the text. Otherwise the end is near, and one byte finds it.
+    want = text.size() - had == want ? std::max(text.size(), block) : 1;
   }
-  text.resize(got);
 }
 
 void text_file::at(long long offset, std::size_t n, std::string& text) {

@@ -37,7 +37,6 @@ constexpr int days = 3;
 const char* const names[days] = {"20220830.G90", "20220831.G90", "20220901.G90"};
 // Grids up to this many samples are also written as a dataset.
 constexpr int small_grid = 4096;
-constexpr long long step_us = 1000000;  // the grid's sampling step
 
 // A reading with its own texts.
 struct plain_reading {
@@ -123,8 +122,6 @@ void check_edges(const std::string& path, std::string_view text) {
   FUZZ_CHECK(read_last_line(path, last) && last == last_line(text));
 }
 
-// A usable plan has a length that fits, and every reading inside it lies on
-// one of its grid points; a small one converts.
 // The bytes of the file at path, and the file removed.
 std::string taken(const std::string& path) {
   std::string bytes;
@@ -137,7 +134,9 @@ std::string taken(const std::string& path) {
 }
 
 // The readings placed on a grid as read (day.grid, read with on_grid) agree
-// with the list: same count, first and last, and the same dataset.
+// with the list: same count, first and last, and the same dataset. A usable
+// plan has a length that fits, and every reading inside it lies on one of
+// its grid points; a small one converts.
 void check_grid(const std::vector<reading>& readings, day_grid& placed, const std::string& dir) {
   FUZZ_CHECK(placed.count == readings.size());
   if (!readings.empty())
