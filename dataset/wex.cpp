@@ -305,8 +305,6 @@ std::uint32_t bits_of(float f) {
 // A data file stays below 2^31 bytes.
 constexpr long long maxBytes = INT_MAX;
 
-bool writable(int code) { return code >= chan::u2 && code <= chan::f4; }
-
 // Samples decoded per read from the stream.
 constexpr long long readChunk = blockBytes / 4;
 
@@ -502,7 +500,7 @@ int chan::read(int from, int n, double* values) {
   std::fill(values, values + n, nan);
   if (status == described) open();
   if (status > 0) return status;
-  if (!writable(code)) return status = noSamples;
+  if (!chan::holdsSamples(code)) return status = noSamples;
   const int size = lSize[code];
   stream.clear();
   at = -1;  // the put position moves with the get position
@@ -555,7 +553,7 @@ int chan::settle() {
 }
 
 int chan::wri(int n) {
-  if (!writable(code)) return status = noSamples;
+  if (!chan::holdsSamples(code)) return status = noSamples;
   if (seek(n)) {
     const int size = lSize[code];
     const std::uint32_t sentinel =
@@ -567,7 +565,7 @@ int chan::wri(int n) {
 
 template <class T>
 int chan::wri(int n, T const* values) {
-  if (!writable(code)) return status = noSamples;
+  if (!chan::holdsSamples(code)) return status = noSamples;
   if (seek(n)) {
     if (code == f4)
       Wri<T, float>(n, values);
@@ -844,7 +842,7 @@ void iwex::init() {
   version = 100;
   comment.clear();
   date.set("1 jan 2000 0:0:0");
-  sampling = DT::time(1000000);
+  sampling = DT::time(DT::usPerS);
   site.clear();
   latitude.clear();
   longitude.clear();

@@ -225,6 +225,12 @@ class chan : public common_errors {
   static const double wBase[4];                 // rBase + 0.5 (0 for f4)
   static const unsigned int tValid[3];          // integer sentinels 0xFFFF, 0xFFFFFF, 0xFFFFFFFF
 
+  // Facts about a code: whether it stores samples (u2 to f4; lSize[code] is
+  // then its sample size) and whether they are integers (u2 to u4; tValid[code]
+  // is then its sentinel, UNDEF::Undef being that of f4).
+  static constexpr bool holdsSamples(int code) { return code >= u2 && code <= f4; }
+  static constexpr bool isInteger(int code) { return code >= u2 && code <= u4; }
+
   // New channel: data file path "." channel, status described. Nothing is
   // checked.
   chan(const std::string& path, int channel, int code, int offset, int mode);

@@ -12,8 +12,6 @@ const char* const mon[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 namespace {
 
-constexpr long long kUsPerSecond = 1000000;
-constexpr long long kUsPerMinute = 60 * kUsPerSecond;
 constexpr int kFractionDigits = 7;  // tenths of a microsecond
 constexpr int kMaxDecimals = 6;
 constexpr int kRoundedDecimals = 6;  // rnd covers n = 0..5
@@ -74,11 +72,11 @@ struct Parts {
 };
 
 Parts split(unsigned long long us) {
-  unsigned long long const minutes = us / kUsPerMinute;
+  unsigned long long const minutes = us / usPerMin;
   unsigned long long const hours = minutes / 60;
-  int const inMinute = static_cast<int>(us % kUsPerMinute);
+  int const inMinute = static_cast<int>(us % usPerMin);
   return {hours / 24, static_cast<int>(hours % 24), static_cast<int>(minutes % 60),
-          inMinute / static_cast<int>(kUsPerSecond), inMinute % static_cast<int>(kUsPerSecond)};
+          inMinute / static_cast<int>(usPerS), inMinute % static_cast<int>(usPerS)};
 }
 
 unsigned long long magnitude(long long v) {
@@ -106,13 +104,13 @@ void appendDecimals(std::string& s, int micros, int n) {
 long long unitLength(char unit) {
   switch (unit) {
     case 's':
-      return kUsPerSecond;
+      return usPerS;
     case 'm':
-      return 60 * kUsPerSecond;
+      return usPerMin;
     case 'h':
-      return 3600 * kUsPerSecond;
+      return usPerHour;
     case 'd':
-      return 86400 * kUsPerSecond;
+      return usPerDay;
     default:
       return 0;
   }
@@ -141,9 +139,9 @@ bool readTerm(std::string const& text, int& p, long long& total) {
   }
   if (digits == 0) return false;
   skipBlanks(text, p);
-  long long unit = kUsPerSecond;
+  long long unit = usPerS;
   if (p < static_cast<int>(text.size()) && !isDigit(s[p])) unit = unitLength(s[p++]);
-  if (unit == 0 || (hasFraction && unit != kUsPerSecond)) return false;
+  if (unit == 0 || (hasFraction && unit != usPerS)) return false;
   if (whole > LLONG_MAX / unit) return false;
   return checkedAdd(total, whole * unit, total) && checkedAdd(total, fraction, total);
 }
@@ -208,10 +206,10 @@ bool readClock(int* c, int& p, char const* text) {
 // Components of minute count minutes plus u microseconds; u may reach
 // beyond one minute when a rounding carry was added.
 void fill(int* c, long long minutes, long long u) {
-  minutes += u / kUsPerMinute;
-  u %= kUsPerMinute;
-  c[6] = static_cast<int>(u % kUsPerSecond);
-  c[5] = static_cast<int>(u / kUsPerSecond);
+  minutes += u / usPerMin;
+  u %= usPerMin;
+  c[6] = static_cast<int>(u % usPerS);
+  c[5] = static_cast<int>(u / usPerS);
   c[4] = static_cast<int>(minutes % 60);
   long long const h = minutes / 60;
   c[3] = static_cast<int>(h % 24);
@@ -336,14 +334,14 @@ bool date::set(std::string const& text) {
 
 void date::setnc(int const* c) {
   long long const minutes = (dayNumber(c) * 24 + c[3]) * 60 + c[4];
-  long long const inMinute = c[5] * kUsPerSecond + c[6];
+  long long const inMinute = c[5] * usPerS + c[6];
   us = undefined_date;
-  if (minutes > LLONG_MAX / kUsPerMinute || minutes < LLONG_MIN / kUsPerMinute) return;
+  if (minutes > LLONG_MAX / usPerMin || minutes < LLONG_MIN / usPerMin) return;
   long long count;
-  if (checkedAdd(minutes * kUsPerMinute, inMinute, count)) us = count;
+  if (checkedAdd(minutes * usPerMin, inMinute, count)) us = count;
 }
 
-void date::getnc(int* c) const { fill(c, us / kUsPerMinute, us % kUsPerMinute); }
+void date::getnc(int* c) const { fill(c, us / usPerMin, us % usPerMin); }
 
 bool date::get(int* c) const {
   if (good()) getnc(c);
@@ -373,7 +371,7 @@ std::string date::rgetstr(int n) {
   // of the 64-bit range cannot overflow.
   int const half = n >= 0 && n < kRoundedDecimals ? rnd[n] : 0;
   int c[7];
-  fill(c, us / kUsPerMinute, us % kUsPerMinute + half);
+  fill(c, us / usPerMin, us % usPerMin + half);
   return getDate(c, n);
 }
 

@@ -26,6 +26,13 @@
 
 namespace DT {
 
+// Time units in microseconds, the unit of DT::time and DT::date counts.
+constexpr long long usPerMs = 1000;
+constexpr long long usPerS = 1000 * usPerMs;
+constexpr long long usPerMin = 60 * usPerS;
+constexpr long long usPerHour = 60 * usPerMin;
+constexpr long long usPerDay = 24 * usPerHour;
+
 // Half a unit of the n-th decimal of a second, in microseconds, n = 0..5:
 // {500000, 50000, 5000, 500, 50, 5}. Used for rounding to n decimals.
 extern const int rnd[6];
