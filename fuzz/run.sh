@@ -4,7 +4,8 @@
 # anything; the log and the input that failed are kept in the build directory.
 #   fuzz/run.sh [SECONDS] [TARGET...]    (targets default to every fuzz/fuzz_*.cpp)
 # BUILD_DIR (default build-fuzz, relative to the repository) holds the build,
-# the corpora grown by the runs, the logs and the findings.
+# the corpora grown by the runs, the logs and the findings; CXXFLAGS, when
+# set, is added to every compile (CI gives -Werror).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +17,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   for src in fuzz/fuzz_*.cpp; do targets+=("$(basename "$src" .cpp)"); done
 fi
 
-cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER="${CXX:-clang++}"
+cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER="${CXX:-clang++}" -DCMAKE_CXX_FLAGS="${CXXFLAGS:-}"
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 pids=()
