@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kDay = 86400;
+constexpr int samplesPerDay = static_cast<int>(DT::usPerDay / DT::usPerS);  // one a second
 
 // A fresh directory for the run; removed at the end.
 class TempDir {
@@ -31,52 +31,52 @@ class TempDir {
   std::string path;
 };
 
-std::vector<double> DayOfValues() {
-  std::vector<double> v(kDay);
-  for (int i = 0; i < kDay; ++i) v[i] = 48000.0 + 0.01 * (i % 1000);
+std::vector<double> dayOfValues() {
+  std::vector<double> v(samplesPerDay);
+  for (int i = 0; i < samplesPerDay; ++i) v[i] = 48000.0 + 0.01 * (i % 1000);
   return v;
 }
 
 // One write of a day of undefined samples, then one-sample rewrites in the
 // given order; the channel (and so the file) is closed inside the timing.
-void RewriteDay(benchmark::State& state, const std::vector<int>& order) {
+void rewriteDay(benchmark::State& state, const std::vector<int>& order) {
   TempDir dir;
-  const std::vector<double> values = DayOfValues();
-  const std::vector<double> grid(kDay, UNDEF::undef());
+  const std::vector<double> values = dayOfValues();
+  const std::vector<double> grid(samplesPerDay, UNDEF::undef());
   for (auto _ : state) {
     chan c(dir.path + "/d", 1, chan::f4, 0, chan::creating);
-    c.write(kDay, grid.data());
+    c.write(samplesPerDay, grid.data());
     for (int i : order) c.rewrite(1, &values[i], i);
-    if (c.Status() != 0) state.SkipWithError("rewrite failed");
+    if (c.Status() != chan::ok) state.SkipWithError("rewrite failed");
   }
-  state.SetItemsProcessed(state.iterations() * kDay);
+  state.SetItemsProcessed(state.iterations() * samplesPerDay);
 }
 
-void BM_RewriteDayInIndexOrder(benchmark::State& state) {
-  std::vector<int> order(kDay);
+void rewriteDayInIndexOrder(benchmark::State& state) {
+  std::vector<int> order(samplesPerDay);
   std::iota(order.begin(), order.end(), 0);
-  RewriteDay(state, order);
+  rewriteDay(state, order);
 }
 
-void BM_RewriteDayInRandomOrder(benchmark::State& state) {
-  std::vector<int> order(kDay);
+void rewriteDayInRandomOrder(benchmark::State& state) {
+  std::vector<int> order(samplesPerDay);
   std::iota(order.begin(), order.end(), 0);
   std::shuffle(order.begin(), order.end(), std::mt19937(1));
-  RewriteDay(state, order);
+  rewriteDay(state, order);
 }
 
-void BM_WriteDayAtOnce(benchmark::State& state) {
+void writeDayAtOnce(benchmark::State& state) {
   TempDir dir;
-  const std::vector<double> values = DayOfValues();
+  const std::vector<double> values = dayOfValues();
   for (auto _ : state) {
     chan c(dir.path + "/d", 1, chan::f4, 0, chan::creating);
-    if (c.write(kDay, values.data()) != 0) state.SkipWithError("write failed");
+    if (c.write(samplesPerDay, values.data()) != chan::ok) state.SkipWithError("write failed");
   }
-  state.SetItemsProcessed(state.iterations() * kDay);
+  state.SetItemsProcessed(state.iterations() * samplesPerDay);
 }
 
-BENCHMARK(BM_RewriteDayInIndexOrder)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RewriteDayInRandomOrder)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteDayAtOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK(rewriteDayInIndexOrder)->Unit(benchmark::kMillisecond);
+BENCHMARK(rewriteDayInRandomOrder)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeDayAtOnce)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,12 +13,12 @@
 namespace {
 
 // Whitespace and letters of the C locale, without locale lookups.
-bool is_ws(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_alnum(int c) {
+bool isWhitespace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isAlnum(int c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-bool is_sep(char c) { return c == '/' || c == '\\'; }
+char toLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
@@ -27,18 +27,18 @@ bool is_sep(char c) { return c == '/' || c == '\\'; }
 namespace {
 
 // Index just behind the last separator, after an optional drive prefix.
-std::size_t name_start(const std::string& p) {
+std::size_t nameStart(const std::string& p) {
   const std::size_t s = p.size() > 1 && p[1] == ':' ? 2 : 0;
   std::size_t at = s;
   for (std::size_t i = s; i < p.size(); ++i)
-    if (is_sep(p[i])) at = i + 1;
+    if (isSeparator(p[i])) at = i + 1;
   return at;
 }
 
 }  // namespace
 
-std::string common_errors::strfile(const std::string& p) { return p.substr(name_start(p)); }
-std::string common_errors::strpath(const std::string& p) { return p.substr(0, name_start(p)); }
+std::string common_errors::strfile(const std::string& p) { return p.substr(nameStart(p)); }
+std::string common_errors::strpath(const std::string& p) { return p.substr(0, nameStart(p)); }
 
 // ---- Undefined values ------------------------------------------------------------
 
@@ -51,16 +51,16 @@ namespace {
 
 // Consumes whitespace and then one more character, which it returns (EOF at
 // the end of input).
-int next_nonspace(std::istream& in) {
+int nextNonspace(std::istream& in) {
   int c;
   do c = in.get();
-  while (c != EOF && is_ws(c));
+  while (c != EOF && isWhitespace(c));
   return c;
 }
 
 // Reads raw value characters up to a terminator that is not doubled; "}}"
 // stands for one '}'. False when the input ends first.
-bool read_escaped(std::istream& in, char terminator, std::string& out) {
+bool readEscaped(std::istream& in, char terminator, std::string& out) {
   out.clear();
   for (;;) {
     const int c = in.get();
@@ -78,7 +78,7 @@ void fold(std::string& s) {
   std::size_t n = 0;
   bool blank = true;
   for (const char c : s) {
-    const bool ws = is_ws(static_cast<unsigned char>(c));
+    const bool ws = isWhitespace(static_cast<unsigned char>(c));
     if (!ws || !blank) s[n++] = ws ? ' ' : c;
     blank = ws;
   }
@@ -88,7 +88,7 @@ void fold(std::string& s) {
 
 // Collects the text up to the next '}' and hands it to a DT parser.
 template <class T>
-std::istream& parse_until_brace(std::istream& in, T& v) {
+std::istream& parseUntilBrace(std::istream& in, T& v) {
   std::string text;
   while (in.good()) {
     const int c = in.peek();
@@ -112,7 +112,7 @@ val<T>::val(T& t, const char* key, int st) : basic_val(key), state(st), target(&
 template <class T>
 bool val<T>::set(std::ifstream& in, char terminator) {
   in >> *target;
-  const int c = next_nonspace(in);
+  const int c = nextNonspace(in);
   const bool ok = !in.fail() && c == terminator;
   state = ok ? 1 : -2;
   return ok;
@@ -120,7 +120,7 @@ bool val<T>::set(std::ifstream& in, char terminator) {
 
 template <>
 bool val<std::string>::set(std::ifstream& in, char terminator) {
-  const bool ok = read_escaped(in, terminator, *target);
+  const bool ok = readEscaped(in, terminator, *target);
   if (!isast()) fold(*target);
   state = ok ? 1 : -2;
   return ok;
@@ -159,14 +159,14 @@ std::ostream& operator<<(std::ostream& out, const wrstr& w) {
   return out;
 }
 
-std::istream& operator>>(std::istream& in, DT::date& d) { return parse_until_brace(in, d); }
-std::istream& operator>>(std::istream& in, DT::time& t) { return parse_until_brace(in, t); }
+std::istream& operator>>(std::istream& in, DT::date& d) { return parseUntilBrace(in, d); }
+std::istream& operator>>(std::istream& in, DT::time& t) { return parseUntilBrace(in, t); }
 std::ostream& operator<<(std::ostream& out, const DT::date& d) { return out << d.getstr(6); }
 std::ostream& operator<<(std::ostream& out, const DT::time& t) { return out << t.get(); }
 
 char iwex::rds(std::ifstream& in) {
-  if (next_nonspace(in) != '[') return 0;
-  const int c = next_nonspace(in);
+  if (nextNonspace(in) != '[') return 0;
+  const int c = nextNonspace(in);
   if (c == EOF) return 0;
   if (c != ']') {
     int e;
@@ -174,7 +174,7 @@ char iwex::rds(std::ifstream& in) {
     while (e != EOF && e != ']');
     if (e == EOF) return 0;
   }
-  return c == ']' ? ' ' : to_lower(static_cast<char>(c));
+  return c == ']' ? ' ' : toLower(static_cast<char>(c));
 }
 
 int iwex::rdkey(int n, basic_val** table, std::ifstream& in) {
@@ -184,16 +184,16 @@ int iwex::rdkey(int n, basic_val** table, std::ifstream& in) {
     // that meets the end of input here fails in the key scan below (-1),
     // even where the last value looked past its '}' and so met it first.
     const bool failed = in.fail();
-    while (is_ws(in.peek())) in.get();
+    while (isWhitespace(in.peek())) in.get();
     if (failed || in.peek() == '[') break;
     std::string key;
     int c = in.get();
-    for (; c != EOF && is_alnum(c); c = in.get()) key += static_cast<char>(c);
+    for (; c != EOF && isAlnum(c); c = in.get()) key += static_cast<char>(c);
     if (c == '*') {
       key += '*';
       c = in.get();
     }
-    while (c != EOF && is_ws(c)) c = in.get();
+    while (c != EOF && isWhitespace(c)) c = in.get();
     if (in.fail()) {
       result = -1;
     } else if (c != '{') {
@@ -223,11 +223,11 @@ constexpr int blockBytes = 1 << 16;
 // Writes n samples of size bytes each, a block at a time while the stream
 // is good: encode(from, to, b) puts samples from to to - 1 at b.
 template <class Encode>
-void put_blocks(std::ostream& out, int n, int size, Encode encode) {
+void putBlocks(std::ostream& out, int n, int size, Encode encode) {
   char block[blockBytes];
-  const int per_block = blockBytes / 4;  // all 4 bytes are stored, size kept
+  const int perBlock = blockBytes / 4;  // all 4 bytes are stored, size kept
   for (int i = 0; i < n && out.good();) {
-    const int end = i + std::min(n - i, per_block);
+    const int end = i + std::min(n - i, perBlock);
     encode(i, end, block);
     out.write(block, static_cast<std::streamsize>(end - i) * size);
     i = end;
@@ -235,7 +235,7 @@ void put_blocks(std::ostream& out, int n, int size, Encode encode) {
 }
 
 // Stores the 4 bytes of v at b, lowest first.
-void store_le(char* b, std::uint32_t v) {
+void storeLe(char* b, std::uint32_t v) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   v = __builtin_bswap32(v);
 #endif
@@ -245,58 +245,58 @@ void store_le(char* b, std::uint32_t v) {
 // Writes n samples of size bytes each, the low-order bytes of bits(i) for
 // sample i, lowest first, while the stream is good.
 template <class Bits>
-void put_le(std::ostream& out, int n, int size, Bits bits) {
-  put_blocks(out, n, size, [size, &bits](int from, int to, char* b) {
-    for (int i = from; i < to; ++i, b += size) store_le(b, bits(i));
+void putLe(std::ostream& out, int n, int size, Bits bits) {
+  putBlocks(out, n, size, [size, &bits](int from, int to, char* b) {
+    for (int i = from; i < to; ++i, b += size) storeLe(b, bits(i));
   });
 }
 
 // Two samples at a time, in the machine's vector registers where it has
 // them (a vector of GCC and Clang).
-using doubles2 = double __attribute__((vector_size(16)));
-using floats2 = float __attribute__((vector_size(8)));
+using Doubles2 = double __attribute__((vector_size(16)));
+using Floats2 = float __attribute__((vector_size(8)));
 
 // Below this a double rounds to -infinity as a float; converting it
 // directly would leave the float range.
 constexpr double negOverflow = -0x1.ffffffp127;
 
 // The f4 bits of the samples (x[i] - base) / k + w (unit: k is 1 and not
-// divided by), i from `from` to `to` - 1, at b: those of getValid<float>, and Undef where x[i] is not valid. They
-// are chosen without branches, so that two are encoded at once: each is
-// first made a double that narrows exactly or within the float range.
-void put_f4(const double* x, int from, int to, double base, double k, bool unit, double w, char* b) {
+// divided by), i from `from` to `to` - 1, at b: those of getValid<float>, and Undef where x[i] is
+// not valid. They are chosen without branches, so that two are encoded at once: each is first made
+// a double that narrows exactly or within the float range.
+void putF4(const double* x, int from, int to, double base, double k, bool unit, double w, char* b) {
   constexpr double lowest = std::numeric_limits<float>::lowest();
   constexpr double highest = static_cast<double>(UNDEF::maxValid);
   constexpr double undef = static_cast<double>(UNDEF::Undef);
-  constexpr double minus_infinity = -std::numeric_limits<double>::infinity();
+  constexpr double minusInfinity = -std::numeric_limits<double>::infinity();
   int i = from;
   for (; i + 2 <= to; i += 2, b += 8) {
-    doubles2 v;
+    Doubles2 v;
     std::memcpy(&v, x + i, sizeof v);
-    const doubles2 d = v - base;
-    const doubles2 y = (unit ? d : d / k) + w;
-    doubles2 kept = y < lowest ? lowest : y;
+    const Doubles2 d = v - base;
+    const Doubles2 y = (unit ? d : d / k) + w;
+    Doubles2 kept = y < lowest ? lowest : y;
     kept = kept > highest ? highest : kept;
-    kept = y <= negOverflow ? minus_infinity : kept;
+    kept = y <= negOverflow ? minusInfinity : kept;
     const auto stored = (v < static_cast<double>(UNDEF::tUndef)) & (y <= highest);
     kept = stored ? kept : undef;
-    const floats2 f = __builtin_convertvector(kept, floats2);
+    const Floats2 f = __builtin_convertvector(kept, Floats2);
     std::uint32_t bits[2];
     std::memcpy(bits, &f, sizeof bits);
-    store_le(b, bits[0]);
-    store_le(b + 4, bits[1]);
+    storeLe(b, bits[0]);
+    storeLe(b + 4, bits[1]);
   }
   if (i < to) {
     // The odd last one the same way, as a pair with an undefined sample.
     const double pair[2] = {x[i], UNDEF::undef()};
     char bytes[8];
-    put_f4(pair, 0, 2, base, k, unit, w, bytes);
+    putF4(pair, 0, 2, base, k, unit, w, bytes);
     std::memcpy(b, bytes, 4);
   }
 }
 
-std::uint32_t bits_of(unsigned int s) { return s; }
-std::uint32_t bits_of(float f) {
+std::uint32_t bitsOf(unsigned int s) { return s; }
+std::uint32_t bitsOf(float f) {
   std::uint32_t b;
   std::memcpy(&b, &f, sizeof b);
   return b;
@@ -309,18 +309,18 @@ constexpr long long maxBytes = INT_MAX;
 constexpr long long readChunk = blockBytes / 4;
 
 // The little-endian sample of size bytes at p.
-std::uint32_t get_le(const unsigned char* p, int size) {
+std::uint32_t getLe(const unsigned char* p, int size) {
   std::uint32_t bits = 0;
   for (int i = size - 1; i >= 0; --i) bits = bits << 8 | p[i];
   return bits;
 }
 
 // Decoders of one stored sample, with k = scale * sensitivity.
-double decode_int(std::uint32_t s, unsigned int sentinel, double zero, double k, double base) {
+double decodeInt(std::uint32_t s, unsigned int sentinel, double zero, double k, double base) {
   if (s == sentinel) return std::numeric_limits<double>::quiet_NaN();
   return (s - zero) * k + base;
 }
-double decode_f4(std::uint32_t bits, double k, double base) {
+double decodeF4(std::uint32_t bits, double k, double base) {
   float f;
   std::memcpy(&f, &bits, sizeof f);
   if (!UNDEF::isValid(f)) return std::numeric_limits<double>::quiet_NaN();
@@ -519,9 +519,9 @@ int chan::read(int from, int n, double* values) {
     const long long m = std::min(hi - i, readChunk);
     if (!stream.read(reinterpret_cast<char*>(block), m * size)) break;
     for (long long j = 0; j < m; ++j, ++i) {
-      const std::uint32_t s = get_le(block + j * size, size);
+      const std::uint32_t s = getLe(block + j * size, size);
       values[i] =
-          code == f4 ? decode_f4(s, k, base) : decode_int(s, tValid[code], rBase[code], k, base);
+          code == f4 ? decodeF4(s, k, base) : decodeInt(s, tValid[code], rBase[code], k, base);
     }
   }
   if (stream.fail()) {
@@ -557,8 +557,8 @@ int chan::wri(int n) {
   if (seek(n)) {
     const int size = lSize[code];
     const std::uint32_t sentinel =
-        code == f4 ? bits_of(undef<float>()) : bits_of(undef<unsigned int>());
-    put_le(stream, n, size, [sentinel](int) { return sentinel; });
+        code == f4 ? bitsOf(undef<float>()) : bitsOf(undef<unsigned int>());
+    putLe(stream, n, size, [sentinel](int) { return sentinel; });
   }
   return settle();
 }
@@ -586,16 +586,16 @@ void chan::Wri(int n, T const* values) {
   // any of the fields, which would then be read again for every sample.
   const double b = base;
   if constexpr (std::is_same_v<S, float>) {
-    put_blocks(stream, n, lSize[code], [values, b, k, unit, w](int from, int to, char* at) {
-      put_f4(values, from, to, b, k, unit, w, at);
+    putBlocks(stream, n, lSize[code], [values, b, k, unit, w](int from, int to, char* at) {
+      putF4(values, from, to, b, k, unit, w, at);
     });
     return;
   }
-  put_le(stream, n, lSize[code], [this, values, b, k, w, unit, sentinel](int i) {
+  putLe(stream, n, lSize[code], [this, values, b, k, w, unit, sentinel](int i) {
     const double x = values[i];
-    if (!UNDEF::isValid(x)) return bits_of(sentinel);
+    if (!UNDEF::isValid(x)) return bitsOf(sentinel);
     const double d = x - b;
-    return bits_of(getValid<S>((unit ? d : d / k) + w));
+    return bitsOf(getValid<S>((unit ? d : d / k) + w));
   });
 }
 
@@ -608,9 +608,9 @@ template void chan::Wri<double, float>(int, double const*);
 
 namespace {
 
-// Reads the description file of w.path for open; `if_compressed` is the
+// Reads the description file of w.path for open; `ifCompressed` is the
 // status for a compressed description (iwex::compressed or compressedUpdate).
-void read_description(iwex& w, int if_compressed) {
+void readDescription(iwex& w, int ifCompressed) {
   std::ifstream in(w.path + iwex::ext, std::ios::binary);
   if (!in) {
     w.status = iwex::noDescription;
@@ -623,7 +623,7 @@ void read_description(iwex& w, int if_compressed) {
   }
   const std::string kind(id, sizeof id);
   if (kind == iwex::wex_type_id[1])
-    w.status = if_compressed;
+    w.status = ifCompressed;
   else if (kind != iwex::wex_type_id[0])
     w.status = iwex::unknownKind;
   else
@@ -631,7 +631,7 @@ void read_description(iwex& w, int if_compressed) {
 }
 
 // The description of w as wrs writes it, rendered in memory.
-std::string description_text(const wex& w) {
+std::string descriptionText(const wex& w) {
   std::stringbuf text;
   std::ofstream out;  // never opened: its output goes to text
   static_cast<std::ostream&>(out).rdbuf(&text);
@@ -645,7 +645,7 @@ std::string description_text(const wex& w) {
 // short lacks the end marker, without which no description opens). On any
 // failure (cannot create, short write, close) the file is emptied again, so
 // that no truncated text is left behind; the result is then false.
-bool put_whole(const std::string& path, const std::string& text) {
+bool putWhole(const std::string& path, const std::string& text) {
   std::ofstream out;
   out.rdbuf()->pubsetbuf(nullptr, 0);  // takes effect only before the open
   out.open(path, std::ios::binary | std::ios::trunc);
@@ -677,7 +677,7 @@ int chan::init(std::ifstream& in, const std::string& dir) {
   const int r = iwex::rdkey(13, table, in);
   status = badSection;
   if (r != 0) return r;
-  if (std::any_of(fname.begin(), fname.end(), is_sep)) return -4;
+  if (std::any_of(fname.begin(), fname.end(), isSeparator)) return -4;
   const std::string* found = std::find(std::begin(cod), std::end(cod), cname);
   if (found == std::end(cod)) {
     status = unknownCode;
@@ -807,7 +807,7 @@ bool iwex::open(const std::string& p) {
   if (status != closed) close();
   wexfile(p);
   mode = chan::reading;
-  read_description(*this, compressed);
+  readDescription(*this, compressed);
   return status == ok;
 }
 
@@ -868,7 +868,7 @@ void iwex::init(const std::string& p, const iwex& t, bool copy) {
 void iwex::wexfile(const std::string& p) {
   const std::size_t n = ext.size();
   std::string tail = p.size() > n ? p.substr(p.size() - n) : std::string();
-  std::transform(tail.begin(), tail.end(), tail.begin(), to_lower);
+  std::transform(tail.begin(), tail.end(), tail.begin(), toLower);
   path = tail == ext ? p.substr(0, p.size() - n) : p;
 }
 
@@ -889,7 +889,7 @@ bool wex::open(const std::string& p) {
   discard();
   wexfile(p);
   mode = chan::updating;
-  read_description(*this, compressedUpdate);
+  readDescription(*this, compressedUpdate);
   return status == ok;
 }
 
@@ -926,7 +926,7 @@ bool wex::close(int kind) {
     status = unknownKind;
   } else if (!flushed(chans)) {
     status = flushFailed;
-  } else if (!put_whole(path + ext, description_text(*this))) {
+  } else if (!putWhole(path + ext, descriptionText(*this))) {
     status = descriptionFailed;
   } else {
     clear_chans();

@@ -12,11 +12,11 @@ const char* const mon[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 namespace {
 
-constexpr int kFractionDigits = 7;  // tenths of a microsecond
-constexpr int kMaxDecimals = 6;
-constexpr int kRoundedDecimals = 6;  // rnd covers n = 0..5
+constexpr int fractionDigits = 7;  // tenths of a microsecond
+constexpr int maxDecimals = 6;
+constexpr int roundedDecimals = 6;  // rnd covers n = 0..5
 // Positions in a text are ints, so a longer text is refused.
-constexpr std::size_t kMaxText = INT_MAX;
+constexpr std::size_t maxText = INT_MAX;
 
 // Keeps the low 32 bits as a two's complement int, without relying on the
 // implementation-defined narrowing of out-of-range values.
@@ -95,7 +95,7 @@ void appendPadded(std::string& s, long long v, int width) {
 // Appends the first k decimals of a count of microseconds.
 void appendDecimals(std::string& s, int micros, int n) {
   if (n <= 0) return;
-  int const k = n < kMaxDecimals ? n : kMaxDecimals;
+  int const k = n < maxDecimals ? n : maxDecimals;
   s += '.';
   appendPadded(s, micros / pwd[k - 1], k);
 }
@@ -271,7 +271,7 @@ time::operator long long() const { return us; }
 
 bool time::set(std::string const& text) {
   long long total = 0;
-  bool const ok = text.size() <= kMaxText && readSpan(text, total);
+  bool const ok = text.size() <= maxText && readSpan(text, total);
   us = ok ? total : 0;
   return ok;
 }
@@ -298,7 +298,7 @@ std::string time::get() const {
   if (parts.micros > 0) {
     if (!pending.empty() && pending != "s") s += pending + " ";
     std::string frac;
-    appendPadded(frac, parts.micros, kMaxDecimals);
+    appendPadded(frac, parts.micros, maxDecimals);
     s += "." + frac.substr(0, frac.find_last_not_of('0') + 1);
     pending = "s";
   }
@@ -307,7 +307,7 @@ std::string time::get() const {
 
 std::string time::rgetstr(int n) {
   unsigned long long mag = magnitude(us);
-  if (n >= 0 && n < kRoundedDecimals) mag += rnd[n];
+  if (n >= 0 && n < roundedDecimals) mag += rnd[n];
   Parts const parts = split(mag);
   std::string s = us < 0 ? "-" : "";
   s += std::to_string(parts.days) + " " + std::to_string(parts.hours) + ":" +
@@ -324,7 +324,7 @@ date::date(std::string const& text) : us(undefined_date) { set(text); }
 bool date::set(std::string const& text) {
   int c[7];
   // setDate reads up to a NUL; the text must end there too.
-  if (text.size() <= kMaxText && text.find('\0') == std::string::npos && setDate(c, text.c_str())) {
+  if (text.size() <= maxText && text.find('\0') == std::string::npos && setDate(c, text.c_str())) {
     setnc(c);
   } else {
     us = undefined_date;
@@ -369,7 +369,7 @@ std::string date::rgetstr(int n) {
   if (!good()) return "";
   // The carry goes into the minute count, so rounding the last microseconds
   // of the 64-bit range cannot overflow.
-  int const half = n >= 0 && n < kRoundedDecimals ? rnd[n] : 0;
+  int const half = n >= 0 && n < roundedDecimals ? rnd[n] : 0;
   int c[7];
   fill(c, us / usPerMin, us % usPerMin + half);
   return getDate(c, n);
@@ -429,12 +429,12 @@ int frd(int& p, char const* text) {
   int v = 0;
   int counted = 0;
   for (; isDigit(text[p]); ++p) {
-    if (counted < kFractionDigits) {
+    if (counted < fractionDigits) {
       v = v * 10 + (text[p] - '0');
       ++counted;
     }
   }
-  for (; counted < kFractionDigits; ++counted) v *= 10;
+  for (; counted < fractionDigits; ++counted) v *= 10;
   return (v + 5) / 10;
 }
 

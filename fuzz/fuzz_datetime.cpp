@@ -9,7 +9,7 @@
 
 namespace {
 
-void check_date(const std::string& text) {
+void checkDate(const std::string& text) {
   int c[7];
   const bool parsed = DT::setDate(c, text.c_str());
   DT::date d;
@@ -27,7 +27,7 @@ void check_date(const std::string& text) {
   }
 }
 
-void check_span(const std::string& text) {
+void checkSpan(const std::string& text) {
   DT::time t;
   const bool ok = t.set(text);
   FUZZ_CHECK(ok || t.us == 0);
@@ -41,7 +41,7 @@ void check_span(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  check_date(text);
-  check_span(text);
+  checkDate(text);
+  checkSpan(text);
   return 0;
 }

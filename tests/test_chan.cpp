@@ -28,15 +28,15 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-const double kUndef = UNDEF::undef();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+const double undefValue = UNDEF::undef();
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+const double infinity = std::numeric_limits<double>::infinity();
 
 // The sentinel of each code as it lies in a data file.
-const Bytes kSentinel[4] = {
+const Bytes sentinelBytes[4] = {
     {0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}, {0x99, 0x76, 0x16, 0x7F}};
 
-std::string Hex(const Bytes& b) {
+std::string hexText(const Bytes& b) {
   static const char digits[] = "0123456789ABCDEF";
   std::string s;
   for (unsigned char c : b) {
@@ -47,7 +47,7 @@ std::string Hex(const Bytes& b) {
   return s;
 }
 
-Bytes Repeat(const Bytes& b, int n) {
+Bytes repeat(const Bytes& b, int n) {
   Bytes r;
   for (int i = 0; i < n; ++i) r.insert(r.end(), b.begin(), b.end());
   return r;
@@ -58,35 +58,35 @@ Bytes operator+(Bytes a, const Bytes& b) {
   return a;
 }
 
-Bytes ReadBytes(const std::string& path) {
+Bytes readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteBytes(const std::string& path, const Bytes& b) {
+void writeBytes(const std::string& path, const Bytes& b) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
-std::uint32_t Bits(float f) {
+std::uint32_t bitsOf(float f) {
   std::uint32_t u;
   std::memcpy(&u, &f, sizeof u);
   return u;
 }
 
-// Every test gets a fresh directory; data files are Base() + "." + channel.
+// Every test gets a fresh directory; data files are basePath() + "." + channel.
 class ChanTest : public ::testing::Test {
  protected:
-  std::string Base() const { return dir_("d"); }
-  std::string DataFile(int channel) const { return Base() + "." + std::to_string(channel); }
-  std::unique_ptr<chan> New(int channel, int code, int offset = 0,
-                            int mode = chan::creating) const {
-    return std::make_unique<chan>(Base(), channel, code, offset, mode);
+  std::string basePath() const { return scratch("d"); }
+  std::string dataFile(int channel) const { return basePath() + "." + std::to_string(channel); }
+  std::unique_ptr<chan> newChan(int channel, int code, int offset = 0,
+                                int mode = chan::creating) const {
+    return std::make_unique<chan>(basePath(), channel, code, offset, mode);
   }
 
-  Scratch dir_{"chan"};
+  Scratch scratch{"chan"};
 };
 
 // ---- Paths -----------------------------------------------------------------------
@@ -127,10 +127,10 @@ TEST(PathTest, StrfileAndStrpathSplitBehindTheLastSeparator) {
 static_assert(!std::is_default_constructible_v<UNDEF>, "UNDEF holds constants only");
 
 TEST(UndefTest, ConstantsHaveTheirSinglePrecisionBits) {
-  EXPECT_EQ(Bits(UNDEF::maxValid), 0x7E967699u);
-  EXPECT_EQ(Bits(UNDEF::tUndef), 0x7EE1B1E6u);
-  EXPECT_EQ(Bits(UNDEF::Undef), 0x7F167699u);
-  EXPECT_EQ(Bits(UNDEF::undef()), 0x7F167699u);
+  EXPECT_EQ(bitsOf(UNDEF::maxValid), 0x7E967699u);
+  EXPECT_EQ(bitsOf(UNDEF::tUndef), 0x7EE1B1E6u);
+  EXPECT_EQ(bitsOf(UNDEF::Undef), 0x7F167699u);
+  EXPECT_EQ(bitsOf(UNDEF::undef()), 0x7F167699u);
 }
 
 TEST(UndefTest, IsValidBelowWidenedThresholdOnly) {
@@ -144,11 +144,11 @@ TEST(UndefTest, IsValidBelowWidenedThresholdOnly) {
       {"1.5e38", 1.5e38, true},
       {"widened tUndef", 1.5000000027488779e38, false},
       {"just below widened tUndef", std::nextafter(threshold, 0.0), true},
-      {"undef()", kUndef, false},
+      {"undef()", undefValue, false},
       {"widened maxValid", 9.999999680285692e37, true},
-      {"NaN", kNaN, false},
-      {"+inf", kInf, false},
-      {"-inf", -kInf, true},
+      {"NaN", notANumber, false},
+      {"+inf", infinity, false},
+      {"-inf", -infinity, true},
       {"-1e300", -1e300, true},
       {"1e300", 1e300, false},
       {"0", 0.0, true},
@@ -168,14 +168,14 @@ TEST(UndefTest, GetValidFloatNarrowsUpToWidenedMaxValid) {
       {"widened maxValid", 9.999999680285692e37, UNDEF::maxValid},
       {"-1e39", -1e39, ninf},
       {"-1e38", -1e38, -1e38f},
-      {"NaN", kNaN, UNDEF::Undef},
-      {"+inf", kInf, UNDEF::Undef},
-      {"-inf", -kInf, ninf},
+      {"NaN", notANumber, UNDEF::Undef},
+      {"+inf", infinity, UNDEF::Undef},
+      {"-inf", -infinity, ninf},
       {"1.5", 1.5, 1.5f},
       {"0.1 rounds to nearest", 0.1, 0.1f},
   };
   chan c("d/x", 1, chan::f4, 0, chan::creating);
-  for (const Case& k : cases) EXPECT_EQ(Bits(c.getValid<float>(k.y)), Bits(k.stored)) << k.text;
+  for (const Case& k : cases) EXPECT_EQ(bitsOf(c.getValid<float>(k.y)), bitsOf(k.stored)) << k.text;
 }
 
 TEST(UndefTest, GetValidUnsignedTruncatesBelowTheCodeSentinel) {
@@ -192,8 +192,8 @@ TEST(UndefTest, GetValidUnsignedTruncatesBelowTheCodeSentinel) {
       {"u2 -0.0", chan::u2, -0.0, 0u},
       {"u2 0.7", chan::u2, 0.7, 0u},
       {"u2 -1e-300", chan::u2, -1e-300, 65535u},
-      {"u2 NaN", chan::u2, kNaN, 65535u},
-      {"u2 -inf", chan::u2, -kInf, 65535u},
+      {"u2 NaN", chan::u2, notANumber, 65535u},
+      {"u2 -inf", chan::u2, -infinity, 65535u},
       {"u3 16777214.9", chan::u3, 16777214.9, 16777214u},
       {"u3 16777215.0", chan::u3, 16777215.0, 16777215u},
       {"u3 65535.0", chan::u3, 65535.0, 65535u},
@@ -201,8 +201,8 @@ TEST(UndefTest, GetValidUnsignedTruncatesBelowTheCodeSentinel) {
       {"u4 4294967295.0", chan::u4, 4294967295.0, 4294967295u},
       {"u4 2147483648.9", chan::u4, 2147483648.9, 2147483648u},
       {"u4 1e300", chan::u4, 1e300, 4294967295u},
-      {"u4 +inf", chan::u4, kInf, 4294967295u},
-      {"u4 NaN", chan::u4, kNaN, 4294967295u},
+      {"u4 +inf", chan::u4, infinity, 4294967295u},
+      {"u4 NaN", chan::u4, notANumber, 4294967295u},
   };
   for (const Case& k : cases) {
     chan c("d/x", 1, k.code, 0, chan::creating);
@@ -217,7 +217,7 @@ TEST(UndefTest, ChannelUndefIsTheSentinelOfItsCode) {
     EXPECT_EQ(c.undef<unsigned int>(), sentinels[code]) << chan::cod[code];
   }
   chan f("d/x", 1, chan::f4, 0, chan::creating);
-  EXPECT_EQ(Bits(f.undef<float>()), Bits(UNDEF::Undef));
+  EXPECT_EQ(bitsOf(f.undef<float>()), bitsOf(UNDEF::Undef));
 }
 
 // ---- Channel tables --------------------------------------------------------------
@@ -243,7 +243,7 @@ TEST(ChanTablesTest, CodesAndTheirParameters) {
 
 // ---- Constructors and accessors ----------------------------------------------------
 
-void ExpectDefaultDescription(const chan& c, const std::string& where) {
+void expectDefaultDescription(const chan& c, const std::string& where) {
   EXPECT_EQ(c.length, 0) << where;
   EXPECT_EQ(c.scale, 1.0) << where;
   EXPECT_EQ(c.sensitivity, 1.0) << where;
@@ -267,7 +267,7 @@ TEST_F(ChanTest, NewChannelTakesItsArgumentsAndDefaultsTheRest) {
   EXPECT_EQ(c.status, -8);
   EXPECT_EQ(c.Status(), -8);
   EXPECT_FALSE(c.stream.is_open());
-  ExpectDefaultDescription(c, "new channel");
+  expectDefaultDescription(c, "new channel");
 }
 
 TEST_F(ChanTest, NewChannelFileEndsInTheChannelNumber) {
@@ -285,11 +285,11 @@ TEST_F(ChanTest, NewChannelFileEndsInTheChannelNumber) {
 
 TEST_F(ChanTest, NewChannelAcceptsAnyCodeAndTouchesNoFile) {
   for (int code : {-1, chan::txt, 5, 1000}) {
-    chan c(Base(), 1, code, 0, chan::creating);
+    chan c(basePath(), 1, code, 0, chan::creating);
     EXPECT_EQ(c.code, code);
     EXPECT_EQ(c.Status(), -8) << code;
   }
-  EXPECT_FALSE(Exists(DataFile(1)));
+  EXPECT_FALSE(exists(dataFile(1)));
 }
 
 TEST_F(ChanTest, TemplateChannelCopiesTheDescriptionButNoSamples) {
@@ -343,7 +343,7 @@ TEST_F(ChanTest, TemplateChannelNumberFromArgumentUnlessNegative) {
 }
 
 TEST_F(ChanTest, InitResetsAllButModeAndStream) {
-  auto c = New(3, chan::f4, 10, chan::creating);
+  auto c = newChan(3, chan::f4, 10, chan::creating);
   const double v = 1.0;
   ASSERT_EQ(c->write(1, &v), 0);
   c->scale = 2.0;
@@ -362,7 +362,7 @@ TEST_F(ChanTest, InitResetsAllButModeAndStream) {
   EXPECT_EQ(c->Status(), 15);
   EXPECT_EQ(c->mode, chan::creating);
   EXPECT_TRUE(c->stream.is_open());
-  ExpectDefaultDescription(*c, "after init()");
+  expectDefaultDescription(*c, "after init()");
 }
 
 TEST_F(ChanTest, NameAndUnitChainOnTheSameChannel) {
@@ -397,9 +397,9 @@ TEST_F(ChanTest, WriteStoresEveryCodeLittleEndian) {
       {"u2 -32767.5", chan::u2, 1, 1, 0, -32767.5, {0x00, 0x00}},
       {"u2 32767.5", chan::u2, 1, 1, 0, 32767.5, {0xFF, 0xFF}},
       {"u2 -32768", chan::u2, 1, 1, 0, -32768.0, {0xFF, 0xFF}},
-      {"u2 undef", chan::u2, 1, 1, 0, kUndef, {0xFF, 0xFF}},
-      {"u2 NaN", chan::u2, 1, 1, 0, kNaN, {0xFF, 0xFF}},
-      {"u2 -inf", chan::u2, 1, 1, 0, -kInf, {0xFF, 0xFF}},
+      {"u2 undef", chan::u2, 1, 1, 0, undefValue, {0xFF, 0xFF}},
+      {"u2 NaN", chan::u2, 1, 1, 0, notANumber, {0xFF, 0xFF}},
+      {"u2 -inf", chan::u2, 1, 1, 0, -infinity, {0xFF, 0xFF}},
       {"u2 base 48000 scale 0.5: 48010.2", chan::u2, 0.5, 1, 48000, 48010.2, {0x13, 0x80}},
       {"u2 scale 0.5 sensitivity 2: 3", chan::u2, 0.5, 2, 0, 3.0, {0x02, 0x80}},
       {"u2 scale -1: 1", chan::u2, -1, 1, 0, 1.0, {0xFE, 0x7F}},
@@ -408,7 +408,7 @@ TEST_F(ChanTest, WriteStoresEveryCodeLittleEndian) {
       {"u3 -8388607.5", chan::u3, 1, 1, 0, -8388607.5, {0x00, 0x00, 0x00}},
       {"u3 8388607.4", chan::u3, 1, 1, 0, 8388607.4, {0xFE, 0xFF, 0xFF}},
       {"u3 8388607.5", chan::u3, 1, 1, 0, 8388607.5, {0xFF, 0xFF, 0xFF}},
-      {"u3 undef", chan::u3, 1, 1, 0, kUndef, {0xFF, 0xFF, 0xFF}},
+      {"u3 undef", chan::u3, 1, 1, 0, undefValue, {0xFF, 0xFF, 0xFF}},
       {"u2 0x1234 - rBase", chan::u2, 1, 1, 0, 0x1234 - 32767.0, {0x34, 0x12}},
       {"u3 0x123456 - rBase", chan::u3, 1, 1, 0, 0x123456 - 8388607.0, {0x56, 0x34, 0x12}},
       {"u4 0x12345678 - rBase",
@@ -423,12 +423,12 @@ TEST_F(ChanTest, WriteStoresEveryCodeLittleEndian) {
       {"u4 2147483647.4", chan::u4, 1, 1, 0, 2147483647.4, {0xFE, 0xFF, 0xFF, 0xFF}},
       {"u4 2147483647.5", chan::u4, 1, 1, 0, 2147483647.5, {0xFF, 0xFF, 0xFF, 0xFF}},
       {"u4 -2147483647.5", chan::u4, 1, 1, 0, -2147483647.5, {0x00, 0x00, 0x00, 0x00}},
-      {"u4 undef", chan::u4, 1, 1, 0, kUndef, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {"u4 undef", chan::u4, 1, 1, 0, undefValue, {0xFF, 0xFF, 0xFF, 0xFF}},
       {"u4 sensitivity 0.25 base -10: 0", chan::u4, 1, 0.25, -10, 0.0, {0x27, 0x00, 0x00, 0x80}},
       {"f4 1.5", chan::f4, 1, 1, 0, 1.5, {0x00, 0x00, 0xC0, 0x3F}},
-      {"f4 undef", chan::f4, 1, 1, 0, kUndef, {0x99, 0x76, 0x16, 0x7F}},
-      {"f4 NaN", chan::f4, 1, 1, 0, kNaN, {0x99, 0x76, 0x16, 0x7F}},
-      {"f4 +inf", chan::f4, 1, 1, 0, kInf, {0x99, 0x76, 0x16, 0x7F}},
+      {"f4 undef", chan::f4, 1, 1, 0, undefValue, {0x99, 0x76, 0x16, 0x7F}},
+      {"f4 NaN", chan::f4, 1, 1, 0, notANumber, {0x99, 0x76, 0x16, 0x7F}},
+      {"f4 +inf", chan::f4, 1, 1, 0, infinity, {0x99, 0x76, 0x16, 0x7F}},
       {"f4 1e38", chan::f4, 1, 1, 0, 1e38, {0x99, 0x76, 0x16, 0x7F}},
       {"f4 widened maxValid", chan::f4, 1, 1, 0, 9.999999680285692e37, {0x99, 0x76, 0x96, 0x7E}},
       {"f4 -1e39", chan::f4, 1, 1, 0, -1e39, {0x00, 0x00, 0x80, 0xFF}},
@@ -441,14 +441,14 @@ TEST_F(ChanTest, WriteStoresEveryCodeLittleEndian) {
   for (const Case& k : cases) {
     ++channel;
     {
-      auto c = New(channel, k.code);
+      auto c = newChan(channel, k.code);
       c->scale = k.scale;
       c->sensitivity = k.sensitivity;
       c->base = k.base;
       EXPECT_EQ(c->write(1, &k.x), 0) << k.text;
       EXPECT_EQ(c->length, 1) << k.text;
     }
-    EXPECT_EQ(Hex(ReadBytes(DataFile(channel))), Hex(k.bytes)) << k.text;
+    EXPECT_EQ(hexText(readBytes(dataFile(channel))), hexText(k.bytes)) << k.text;
   }
 }
 
@@ -463,10 +463,10 @@ TEST_F(ChanTest, F4RunsEncodeEverySampleAsGetValid) {
       0.0,
       4.9e-324,
       1e-46,
-      kUndef,
-      kNaN,
-      kInf,
-      -kInf,
+      undefValue,
+      notANumber,
+      infinity,
+      -infinity,
       1e38,
       9.999999680285692e37,
       1.4999999e38,
@@ -474,7 +474,7 @@ TEST_F(ChanTest, F4RunsEncodeEverySampleAsGetValid) {
       -0x1.ffffffp127,
       std::nextafter(-0x1.ffffffp127, 0.0),
       static_cast<double>(std::numeric_limits<float>::lowest()),
-      std::nextafter(static_cast<double>(std::numeric_limits<float>::lowest()), -kInf),
+      std::nextafter(static_cast<double>(std::numeric_limits<float>::lowest()), -infinity),
       3.4028235677973366e38};
   const std::size_t n = std::size(values);
   int channel = 0;
@@ -484,7 +484,7 @@ TEST_F(ChanTest, F4RunsEncodeEverySampleAsGetValid) {
     for (const double a : values)
       for (const double b : values) run.insert(run.end(), {a, b});
     run.push_back(values[n / 2]);
-    auto c = New(++channel, chan::f4);
+    auto c = newChan(++channel, chan::f4);
     c->base = base;
     Bytes expected;
     for (const double x : run) {
@@ -496,23 +496,23 @@ TEST_F(ChanTest, F4RunsEncodeEverySampleAsGetValid) {
     }
     EXPECT_EQ(c->write(static_cast<int>(run.size()), run.data()), 0);
     c.reset();
-    EXPECT_EQ(Hex(ReadBytes(DataFile(channel))), Hex(expected)) << "base " << base;
+    EXPECT_EQ(hexText(readBytes(dataFile(channel))), hexText(expected)) << "base " << base;
   }
 }
 
 TEST_F(ChanTest, WriteAppendsRunsInOrderAfterTheLastSample) {
   const double first[] = {0.0, 1.0};
-  const double second[] = {-1.0, kUndef, 2.0};
+  const double second[] = {-1.0, undefValue, 2.0};
   {
-    auto c = New(1, chan::u2, 40);
+    auto c = newChan(1, chan::u2, 40);
     EXPECT_EQ(c->write(2, first), 0);
     EXPECT_EQ(c->write(3, second), 0);
     EXPECT_EQ(c->length, 5);
     EXPECT_EQ(c->Length(), 45);
     EXPECT_EQ(c->pos, 42);
   }
-  EXPECT_EQ(Hex(ReadBytes(DataFile(1))),
-            Hex({0xFF, 0x7F, 0x00, 0x80, 0xFE, 0x7F, 0xFF, 0xFF, 0x01, 0x80}));
+  EXPECT_EQ(hexText(readBytes(dataFile(1))),
+            hexText({0xFF, 0x7F, 0x00, 0x80, 0xFE, 0x7F, 0xFF, 0xFF, 0x01, 0x80}));
 }
 
 // ---- Opening --------------------------------------------------------------------
@@ -520,27 +520,27 @@ TEST_F(ChanTest, WriteAppendsRunsInOrderAfterTheLastSample) {
 TEST_F(ChanTest, OpenTwiceFailsWith10AndRefusesFurtherWrites) {
   const double v = 1.0;
   {
-    auto c = New(1, chan::f4);
+    auto c = newChan(1, chan::f4);
     EXPECT_EQ(c->open(), 0);
-    EXPECT_TRUE(Exists(DataFile(1)));
+    EXPECT_TRUE(exists(dataFile(1)));
     EXPECT_EQ(c->open(), 10);
     EXPECT_EQ(c->Status(), 10);
     EXPECT_EQ(c->write(1, &v), 10);
     EXPECT_EQ(c->rewrite(1, &v, 0), 10);
     EXPECT_EQ(c->length, 0);
   }
-  EXPECT_EQ(ReadBytes(DataFile(1)).size(), 0u);
+  EXPECT_EQ(readBytes(dataFile(1)).size(), 0u);
 }
 
 TEST_F(ChanTest, OpenAfterInitFailsWith10) {
-  auto c = New(1, chan::f4);
+  auto c = newChan(1, chan::f4);
   c->init();
   EXPECT_EQ(c->open(), 10);
   EXPECT_FALSE(c->stream.is_open());
 }
 
 TEST_F(ChanTest, OpenStartsPosAtZero) {
-  auto c = New(1, chan::f4, 30);
+  auto c = newChan(1, chan::f4, 30);
   c->pos = 17;
   EXPECT_EQ(c->open(), 0);
   EXPECT_EQ(c->pos, 0);
@@ -548,37 +548,37 @@ TEST_F(ChanTest, OpenStartsPosAtZero) {
 
 TEST_F(ChanTest, Mode1WithoutFileCreatesItAndBecomesMode2) {
   {
-    auto c = New(1, chan::f4, 0, chan::updating);
+    auto c = newChan(1, chan::f4, 0, chan::updating);
     EXPECT_EQ(c->open(), 0);
     EXPECT_EQ(c->mode, chan::creating);
   }
-  EXPECT_TRUE(Exists(DataFile(1)));
-  EXPECT_EQ(ReadBytes(DataFile(1)).size(), 0u);
+  EXPECT_TRUE(exists(dataFile(1)));
+  EXPECT_EQ(readBytes(dataFile(1)).size(), 0u);
 }
 
 TEST_F(ChanTest, Mode1KeepsTheContentsBehindWhatIsWritten) {
-  WriteBytes(DataFile(1), {1, 2, 3, 4, 5, 6, 7, 8});
+  writeBytes(dataFile(1), {1, 2, 3, 4, 5, 6, 7, 8});
   const double v = 1.5;
   {
-    auto c = New(1, chan::f4, 0, chan::updating);
+    auto c = newChan(1, chan::f4, 0, chan::updating);
     EXPECT_EQ(c->write(1, &v), 0);
     EXPECT_EQ(c->mode, chan::updating);
   }
-  EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex({0x00, 0x00, 0xC0, 0x3F, 5, 6, 7, 8}));
+  EXPECT_EQ(hexText(readBytes(dataFile(1))), hexText({0x00, 0x00, 0xC0, 0x3F, 5, 6, 7, 8}));
 }
 
 TEST_F(ChanTest, Mode2EmptiesAnExistingFile) {
-  WriteBytes(DataFile(1), {1, 2, 3, 4, 5, 6, 7, 8});
+  writeBytes(dataFile(1), {1, 2, 3, 4, 5, 6, 7, 8});
   const double v = 1.5;
   {
-    auto c = New(1, chan::f4, 0, chan::creating);
+    auto c = newChan(1, chan::f4, 0, chan::creating);
     EXPECT_EQ(c->write(1, &v), 0);
   }
-  EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex({0x00, 0x00, 0xC0, 0x3F}));
+  EXPECT_EQ(hexText(readBytes(dataFile(1))), hexText({0x00, 0x00, 0xC0, 0x3F}));
 }
 
 TEST_F(ChanTest, FileThatCannotBeOpenedFailsWith9) {
-  const std::string missing = dir_("no/such/dir/d");
+  const std::string missing = scratch("no/such/dir/d");
   const double v = 1.0;
   struct Case {
     int mode;
@@ -595,7 +595,7 @@ TEST_F(ChanTest, FileThatCannotBeOpenedFailsWith9) {
   chan r(missing, 2, chan::f4, 0, chan::creating);
   EXPECT_EQ(r.rewrite(1, &v, 3), 9);
   for (const int mode : {-1, 3}) {
-    auto c = New(3, chan::f4, 0, mode);
+    auto c = newChan(3, chan::f4, 0, mode);
     EXPECT_EQ(c->write(1, &v), 9) << "mode " << mode;
   }
 }
@@ -604,13 +604,13 @@ TEST_F(ChanTest, FileThatCannotBeOpenedFailsWith9) {
 
 TEST_F(ChanTest, WriteOfNoValuesOpensNothing) {
   const double v = 1.0;
-  auto c = New(1, chan::f4);
+  auto c = newChan(1, chan::f4);
   EXPECT_EQ(c->write(0, &v), -8);
   EXPECT_EQ(c->write(-3, &v), -8);
   EXPECT_EQ(c->rewrite(0, &v, 5), -8);
   EXPECT_EQ(c->rewrite(-1, &v, 5), -8);
   EXPECT_FALSE(c->stream.is_open());
-  EXPECT_FALSE(Exists(DataFile(1)));
+  EXPECT_FALSE(exists(dataFile(1)));
   EXPECT_EQ(c->length, 0);
 
   ASSERT_EQ(c->write(1, &v), 0);
@@ -624,35 +624,35 @@ TEST_F(ChanTest, ChannelWithoutSampleCodeFailsWith11AfterCreatingAnEmptyFile) {
   for (int code : {chan::txt, -1, 5}) {
     ++channel;
     {
-      auto c = New(channel, code);
+      auto c = newChan(channel, code);
       EXPECT_EQ(c->write(1, &v), 11) << "code " << code;
       EXPECT_EQ(c->length, 0) << "code " << code;
       EXPECT_EQ(c->write(1, &v), 11) << "code " << code;
       EXPECT_EQ(c->rewrite(1, &v, 4), 11) << "code " << code;
     }
-    EXPECT_TRUE(Exists(DataFile(channel))) << "code " << code;
-    EXPECT_EQ(ReadBytes(DataFile(channel)).size(), 0u) << "code " << code;
+    EXPECT_TRUE(exists(dataFile(channel))) << "code " << code;
+    EXPECT_EQ(readBytes(dataFile(channel)).size(), 0u) << "code " << code;
   }
-  auto r = New(10, chan::txt);
+  auto r = newChan(10, chan::txt);
   EXPECT_EQ(r->rewrite(1, &v, 4), 11);
 }
 
 TEST_F(ChanTest, ReadOnlyChannelFailsWith14AndKeepsItsFile) {
   const Bytes kept = {1, 2, 3, 4, 5, 6, 7, 8};
-  WriteBytes(DataFile(1), kept);
-  WriteBytes(DataFile(2), kept);
+  writeBytes(dataFile(1), kept);
+  writeBytes(dataFile(2), kept);
   const double v = 1.5;
   {
-    auto w = New(1, chan::f4, 0, chan::reading);
+    auto w = newChan(1, chan::f4, 0, chan::reading);
     EXPECT_EQ(w->write(1, &v), 14);
     EXPECT_EQ(w->length, 0);
     EXPECT_EQ(w->write(1, &v), 14);
-    auto r = New(2, chan::f4, 0, chan::reading);
+    auto r = newChan(2, chan::f4, 0, chan::reading);
     EXPECT_EQ(r->rewrite(1, &v, 0), 14);
     EXPECT_EQ(r->rewrite(1, &v, 0), 14);
   }
-  EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex(kept));
-  EXPECT_EQ(Hex(ReadBytes(DataFile(2))), Hex(kept));
+  EXPECT_EQ(hexText(readBytes(dataFile(1))), hexText(kept));
+  EXPECT_EQ(hexText(readBytes(dataFile(2))), hexText(kept));
 }
 
 TEST_F(ChanTest, WriteAtOrPastTwoGigabytesFailsWith14) {
@@ -664,13 +664,13 @@ TEST_F(ChanTest, WriteAtOrPastTwoGigabytesFailsWith14) {
   const double v = 1.0;
   int channel = 0;
   for (const Case& k : cases) {
-    auto w = New(++channel, k.code);
+    auto w = newChan(++channel, k.code);
     ASSERT_EQ(w->open(), 0);
     w->length = k.length;
     EXPECT_EQ(w->write(1, &v), 14) << chan::cod[k.code];
     EXPECT_EQ(w->length, k.length) << chan::cod[k.code];
 
-    auto r = New(++channel, k.code);
+    auto r = newChan(++channel, k.code);
     ASSERT_EQ(r->open(), 0);
     r->length = k.length;
     EXPECT_EQ(r->rewrite(1, &v, k.length), 14) << chan::cod[k.code];
@@ -686,29 +686,30 @@ TEST_F(ChanTest, SampleIndexAboveIntMaxFailsWith14AfterOpeningAndTheCode) {
     int code;
     int status;
   };
-  const Case cases[] = {
-      {Base(), chan::f4, 14}, {Base(), chan::txt, 11}, {dir_("no/such/dir/d"), chan::f4, 9}};
+  const Case cases[] = {{basePath(), chan::f4, 14},
+                        {basePath(), chan::txt, 11},
+                        {scratch("no/such/dir/d"), chan::f4, 9}};
   int channel = 0;
   for (const Case& k : cases) {
     chan c(k.path, ++channel, k.code, INT_MAX - 1, chan::creating);
     EXPECT_EQ(c.write(2, v), k.status) << k.code << " " << k.path;
     EXPECT_EQ(c.length, 0) << k.code << " " << k.path;
   }
-  auto last = New(++channel, chan::f4, INT_MAX - 1);
+  auto last = newChan(++channel, chan::f4, INT_MAX - 1);
   EXPECT_EQ(last->write(1, v), 0);
   EXPECT_EQ(last->Length(), INT_MAX);
   EXPECT_EQ(last->write(1, v), 14);
   EXPECT_EQ(last->length, 1);
-  auto refused = New(++channel, chan::f4);
+  auto refused = newChan(++channel, chan::f4);
   EXPECT_EQ(refused->rewrite(2, v, INT_MAX), 14);
-  EXPECT_FALSE(std::filesystem::exists(DataFile(channel)));
+  EXPECT_FALSE(std::filesystem::exists(dataFile(channel)));
 }
 
 TEST_F(ChanTest, FailedRewriteMovesPosButNotTheEnd) {
   const Bytes kept = {1, 2, 3, 4};
-  WriteBytes(DataFile(1), kept);
+  writeBytes(dataFile(1), kept);
   const double v[2] = {1.0, 2.0};
-  auto c = New(1, chan::f4, 0, chan::reading);
+  auto c = newChan(1, chan::f4, 0, chan::reading);
   EXPECT_EQ(c->rewrite(2, v, 3), 14);
   EXPECT_EQ(c->pos, 5);
   EXPECT_EQ(c->length, 0);
@@ -721,17 +722,17 @@ TEST_F(ChanTest, RewriteFillsGapWithUndefinedSamples) {
   const double ten = 2.0;
   const double five = 1.5;
   {
-    auto c = New(1, chan::f4);
+    auto c = newChan(1, chan::f4);
     EXPECT_EQ(c->rewrite(1, &ten, 10), 0);
     EXPECT_EQ(c->length, 11);
     EXPECT_EQ(c->rewrite(1, &five, 5), 0);
     EXPECT_EQ(c->length, 11);
     EXPECT_EQ(c->pos, 6);
   }
-  const Bytes undef4 = Repeat(kSentinel[chan::f4], 5);
-  EXPECT_EQ(Hex(ReadBytes(DataFile(1))),
-            Hex(undef4 + Bytes{0x00, 0x00, 0xC0, 0x3F} + Repeat(kSentinel[chan::f4], 4) +
-                Bytes{0x00, 0x00, 0x00, 0x40}));
+  const Bytes undef4 = repeat(sentinelBytes[chan::f4], 5);
+  EXPECT_EQ(hexText(readBytes(dataFile(1))),
+            hexText(undef4 + Bytes{0x00, 0x00, 0xC0, 0x3F} + repeat(sentinelBytes[chan::f4], 4) +
+                    Bytes{0x00, 0x00, 0x00, 0x40}));
 }
 
 TEST_F(ChanTest, RewriteFillsGapWithTheSentinelOfEveryCode) {
@@ -749,13 +750,13 @@ TEST_F(ChanTest, RewriteFillsGapWithTheSentinelOfEveryCode) {
   for (const Case& k : cases) {
     const int channel = k.code + 1;
     {
-      auto c = New(channel, k.code, 100);
+      auto c = newChan(channel, k.code, 100);
       EXPECT_EQ(c->write(1, values), 0) << chan::cod[k.code];
       EXPECT_EQ(c->rewrite(2, values, 103), 0) << chan::cod[k.code];
       EXPECT_EQ(c->Length(), 105) << chan::cod[k.code];
     }
-    EXPECT_EQ(Hex(ReadBytes(DataFile(channel))),
-              Hex(k.zero + Repeat(kSentinel[k.code], 2) + k.zero + k.one))
+    EXPECT_EQ(hexText(readBytes(dataFile(channel))),
+              hexText(k.zero + repeat(sentinelBytes[k.code], 2) + k.zero + k.one))
         << chan::cod[k.code];
   }
 }
@@ -763,23 +764,24 @@ TEST_F(ChanTest, RewriteFillsGapWithTheSentinelOfEveryCode) {
 TEST_F(ChanTest, RewriteDropsValuesBeforeOffsetWith13) {
   const double values[] = {1.0, 2.0, 3.0};
   {
-    auto c = New(1, chan::f4);
+    auto c = newChan(1, chan::f4);
     EXPECT_EQ(c->rewrite(3, values, -2), -13);
     EXPECT_EQ(c->Status(), -13);
     EXPECT_EQ(c->length, 1);
     EXPECT_EQ(c->write(1, values), 0);  // a warning does not stop writing
     EXPECT_EQ(c->length, 2);
   }
-  EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex({0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x80, 0x3F}));
+  EXPECT_EQ(hexText(readBytes(dataFile(1))),
+            hexText({0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x80, 0x3F}));
 }
 
 TEST_F(ChanTest, RewriteWhollyBeforeOffsetStoresNothing) {
   const double values[] = {1.0, 2.0};
-  auto fresh = New(1, chan::f4, 10);
+  auto fresh = newChan(1, chan::f4, 10);
   EXPECT_EQ(fresh->rewrite(2, values, 3), -8);  // nothing to store: not even opened
-  EXPECT_FALSE(Exists(DataFile(1)));
+  EXPECT_FALSE(exists(dataFile(1)));
 
-  auto open = New(2, chan::f4, 10);
+  auto open = newChan(2, chan::f4, 10);
   ASSERT_EQ(open->write(1, values), 0);
   EXPECT_EQ(open->rewrite(2, values, 8), -13);
   EXPECT_EQ(open->length, 1);
@@ -791,7 +793,7 @@ TEST_F(ChanTest, RewriteOverlappingTheEndExtendsLengthOnlyPastIt) {
   const double a[] = {1.0, 2.0, 3.0};
   const double b[] = {4.0, 5.0, 6.0};
   {
-    auto c = New(1, chan::u2, 20);
+    auto c = newChan(1, chan::u2, 20);
     ASSERT_EQ(c->write(3, a), 0);
     EXPECT_EQ(c->rewrite(1, b, 20), 0);
     EXPECT_EQ(c->length, 3);
@@ -801,17 +803,17 @@ TEST_F(ChanTest, RewriteOverlappingTheEndExtendsLengthOnlyPastIt) {
     EXPECT_EQ(c->write(1, a), 0);  // appends behind the last sample, not at pos
     EXPECT_EQ(c->Length(), 26);
   }
-  EXPECT_EQ(Hex(ReadBytes(DataFile(1))),
-            Hex({0x03, 0x80, 0x01, 0x80, 0x03, 0x80, 0x04, 0x80, 0x05, 0x80, 0x00, 0x80}));
+  EXPECT_EQ(hexText(readBytes(dataFile(1))),
+            hexText({0x03, 0x80, 0x01, 0x80, 0x03, 0x80, 0x04, 0x80, 0x05, 0x80, 0x00, 0x80}));
 }
 
 // ---- Emptying -------------------------------------------------------------------
 
 TEST_F(ChanTest, ErraseRestartsTheFileAtTheNewOffset) {
-  WriteBytes(DataFile(1), Repeat({1, 2, 3, 4}, 10));
+  writeBytes(dataFile(1), repeat({1, 2, 3, 4}, 10));
   const double values[] = {1.5, 1.5, 1.5, 1.5, 1.5};
   {
-    auto c = New(1, chan::f4, 0, chan::updating);
+    auto c = newChan(1, chan::f4, 0, chan::updating);
     ASSERT_EQ(c->rewrite(1, values, 3), 0);
     EXPECT_EQ(c->errase(100), 0);
     EXPECT_EQ(c->offset, 100);
@@ -821,24 +823,24 @@ TEST_F(ChanTest, ErraseRestartsTheFileAtTheNewOffset) {
     EXPECT_EQ(c->write(5, values), 0);
     EXPECT_EQ(c->Length(), 105);
   }
-  EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex(Repeat({0x00, 0x00, 0xC0, 0x3F}, 5)));
+  EXPECT_EQ(hexText(readBytes(dataFile(1))), hexText(repeat({0x00, 0x00, 0xC0, 0x3F}, 5)));
 }
 
 TEST_F(ChanTest, ErraseOnAnUnopenedChannelCreatesAnEmptyFile) {
-  WriteBytes(DataFile(1), {1, 2, 3, 4});
+  writeBytes(dataFile(1), {1, 2, 3, 4});
   {
-    auto c = New(1, chan::txt, 0, chan::updating);
+    auto c = newChan(1, chan::txt, 0, chan::updating);
     EXPECT_EQ(c->errase(-5), 0);
     EXPECT_EQ(c->offset, -5);
   }
-  EXPECT_EQ(ReadBytes(DataFile(1)).size(), 0u);
+  EXPECT_EQ(readBytes(dataFile(1)).size(), 0u);
 }
 
 TEST_F(ChanTest, ErraseOnReadOnlyChannelIs25AndChangesNothingElse) {
   const Bytes kept = {0x00, 0x00, 0xC0, 0x3F};
-  WriteBytes(DataFile(1), kept);
+  writeBytes(dataFile(1), kept);
   {
-    auto c = New(1, chan::f4, 7, chan::reading);
+    auto c = newChan(1, chan::f4, 7, chan::reading);
     c->length = 1;
     c->pos = 3;
     EXPECT_EQ(c->errase(100), 25);
@@ -849,13 +851,13 @@ TEST_F(ChanTest, ErraseOnReadOnlyChannelIs25AndChangesNothingElse) {
     EXPECT_EQ(c->mode, chan::reading);
     EXPECT_FALSE(c->stream.is_open());
   }
-  EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex(kept));
+  EXPECT_EQ(hexText(readBytes(dataFile(1))), hexText(kept));
 }
 
 TEST_F(ChanTest, ErraseBringsAFailedChannelBack) {
   const double v = 1.5;
   {
-    auto c = New(1, chan::f4);
+    auto c = newChan(1, chan::f4);
     ASSERT_EQ(c->write(1, &v), 0);
     ASSERT_EQ(c->open(), 10);
     EXPECT_EQ(c->write(1, &v), 10);
@@ -863,9 +865,9 @@ TEST_F(ChanTest, ErraseBringsAFailedChannelBack) {
     EXPECT_EQ(c->write(1, &v), 0);
     EXPECT_EQ(c->Length(), 1);
   }
-  EXPECT_EQ(Hex(ReadBytes(DataFile(1))), Hex({0x00, 0x00, 0xC0, 0x3F}));
+  EXPECT_EQ(hexText(readBytes(dataFile(1))), hexText({0x00, 0x00, 0xC0, 0x3F}));
 
-  chan missing(dir_("no/such/dir/d"), 1, chan::f4, 0, chan::creating);
+  chan missing(scratch("no/such/dir/d"), 1, chan::f4, 0, chan::creating);
   EXPECT_EQ(missing.errase(0), 9);
   EXPECT_EQ(missing.write(1, &v), 9);
 }
@@ -875,7 +877,7 @@ TEST_F(ChanTest, ErraseBringsAFailedChannelBack) {
 TEST_F(ChanTest, WriStepsWriteAtPosWithoutMovingIt) {
   const double values[] = {1.0, 2.0};
   {
-    auto c = New(1, chan::u2, 10);
+    auto c = newChan(1, chan::u2, 10);
     ASSERT_EQ(c->open(), 0);
     c->pos = 11;
     EXPECT_EQ(c->wri(2), 0);
@@ -887,10 +889,10 @@ TEST_F(ChanTest, WriStepsWriteAtPosWithoutMovingIt) {
     EXPECT_EQ(c->pos, 13);
     EXPECT_EQ(c->length, 0);  // only write and rewrite keep the length
   }
-  EXPECT_EQ(Hex(ReadBytes(DataFile(1))),
-            Hex({0x00, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x80, 0x01, 0x80}));
+  EXPECT_EQ(hexText(readBytes(dataFile(1))),
+            hexText({0x00, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x80, 0x01, 0x80}));
 
-  auto t = New(2, chan::txt);
+  auto t = newChan(2, chan::txt);
   ASSERT_EQ(t->open(), 0);
   EXPECT_EQ(t->wri(1), 11);
 }
@@ -913,39 +915,39 @@ struct Model {
         dropped = true;
         continue;
       }
-      if (k >= static_cast<int>(samples.size())) samples.resize(k + 1, kUndef);
+      if (k >= static_cast<int>(samples.size())) samples.resize(k + 1, undefValue);
       samples[k] = values[j];
     }
-    return dropped ? -13 : 0;
+    return dropped ? chan::dropped : chan::ok;
   }
   void write(int n, const double* values) { samples.insert(samples.end(), values, values + n); }
 };
 
 // Values every code stores without clipping, a few undefined.
-std::vector<double> Values(int n, std::mt19937& rng) {
+std::vector<double> randomValues(int n, std::mt19937& rng) {
   std::uniform_real_distribution<double> value(-30000.0, 30000.0);
   std::vector<double> v(n);
-  for (double& x : v) x = rng() % 50 == 0 ? kUndef : value(rng);
+  for (double& x : v) x = rng() % 50 == 0 ? undefValue : value(rng);
   return v;
 }
 
-int RandomBelow(std::mt19937& rng, int n) {
+int randomBelow(std::mt19937& rng, int n) {
   return static_cast<int>(rng() % static_cast<unsigned>(n));
 }
 
 class RewriteRunTest : public ChanTest {
  protected:
-  static constexpr int kSamples = 20000;
+  static constexpr int runSamples = 20000;
 
   // Compares channel 1 with what one write of the model's samples gives in
   // channel 2.
-  void ExpectSameAsOneWrite(int code, const Model& m) {
+  void expectSameAsOneWrite(int code, const Model& m) {
     {
-      auto ref = New(2, code, m.offset);
+      auto ref = newChan(2, code, m.offset);
       ASSERT_EQ(ref->write(static_cast<int>(m.samples.size()), m.samples.data()), 0);
     }
-    const Bytes got = ReadBytes(DataFile(1));
-    const Bytes want = ReadBytes(DataFile(2));
+    const Bytes got = readBytes(dataFile(1));
+    const Bytes want = readBytes(dataFile(2));
     ASSERT_EQ(got.size(), want.size()) << chan::cod[code];
     const auto diff = std::mismatch(got.begin(), got.end(), want.begin());
     EXPECT_TRUE(diff.first == got.end())
@@ -953,71 +955,71 @@ class RewriteRunTest : public ChanTest {
   }
 
   // One write of undefined samples, then one-sample rewrites in the given order.
-  void RunOverUndefinedGrid(const std::vector<int>& order) {
+  void runOverUndefinedGrid(const std::vector<int>& order) {
     std::mt19937 rng(7);
-    const std::vector<double> v = Values(kSamples, rng);
-    const std::vector<double> grid(kSamples, kUndef);
+    const std::vector<double> v = randomValues(runSamples, rng);
+    const std::vector<double> grid(runSamples, undefValue);
     for (int code = chan::u2; code <= chan::f4; ++code) {
       Model m{0, {}};
       {
-        auto c = New(1, code);
-        ASSERT_EQ(c->write(kSamples, grid.data()), 0) << chan::cod[code];
-        m.write(kSamples, grid.data());
+        auto c = newChan(1, code);
+        ASSERT_EQ(c->write(runSamples, grid.data()), 0) << chan::cod[code];
+        m.write(runSamples, grid.data());
         for (int i : order) {
           ASSERT_EQ(c->rewrite(1, &v[i], i), 0) << chan::cod[code] << " index " << i;
           m.rewrite(1, &v[i], i);
         }
-        EXPECT_EQ(c->length, kSamples) << chan::cod[code];
+        EXPECT_EQ(c->length, runSamples) << chan::cod[code];
       }
-      ExpectSameAsOneWrite(code, m);
+      expectSameAsOneWrite(code, m);
     }
   }
 };
 
 TEST_F(RewriteRunTest, OneSampleRewritesInIndexOrderMatchOneWrite) {
-  std::vector<int> order(kSamples);
+  std::vector<int> order(runSamples);
   std::iota(order.begin(), order.end(), 0);
-  RunOverUndefinedGrid(order);
+  runOverUndefinedGrid(order);
 }
 
 TEST_F(RewriteRunTest, OneSampleRewritesInRandomOrderMatchOneWrite) {
-  std::vector<int> order(kSamples);
+  std::vector<int> order(runSamples);
   std::iota(order.begin(), order.end(), 0);
   std::shuffle(order.begin(), order.end(), std::mt19937(11));
-  RunOverUndefinedGrid(order);
+  runOverUndefinedGrid(order);
 }
 
 TEST_F(RewriteRunTest, RewritesInIndexOrderWithGapsMatchOneWrite) {
   std::mt19937 rng(3);
-  const std::vector<double> v = Values(kSamples, rng);
+  const std::vector<double> v = randomValues(runSamples, rng);
   for (int code = chan::u2; code <= chan::f4; ++code) {
     Model m{25, {}};
     {
-      auto c = New(1, code, m.offset);
-      for (int i = m.offset; i < m.offset + kSamples; i += 1 + static_cast<int>(rng() % 3)) {
+      auto c = newChan(1, code, m.offset);
+      for (int i = m.offset; i < m.offset + runSamples; i += 1 + static_cast<int>(rng() % 3)) {
         const double* x = &v[i - m.offset];
         ASSERT_EQ(c->rewrite(1, x, i), 0) << chan::cod[code] << " index " << i;
         m.rewrite(1, x, i);
       }
       EXPECT_EQ(c->Length(), m.offset + static_cast<int>(m.samples.size())) << chan::cod[code];
     }
-    ExpectSameAsOneWrite(code, m);
+    expectSameAsOneWrite(code, m);
   }
 }
 
 TEST_F(RewriteRunTest, MixedWritesAndRewritesMatchOneWrite) {
   std::mt19937 rng(5);
-  const std::vector<double> v = Values(kSamples, rng);
+  const std::vector<double> v = randomValues(runSamples, rng);
   for (int code = chan::u2; code <= chan::f4; ++code) {
     Model m{50, {}};
     {
-      auto c = New(1, code, m.offset);
+      auto c = newChan(1, code, m.offset);
       ASSERT_EQ(c->write(10, v.data()), 0);
       m.write(10, v.data());
       int next = c->Length();
-      for (int step = 0; step < kSamples / 4; ++step) {
+      for (int step = 0; step < runSamples / 4; ++step) {
         const int n = 1 + static_cast<int>(rng() % 3);
-        const double* x = &v[RandomBelow(rng, kSamples - 3)];
+        const double* x = &v[randomBelow(rng, runSamples - 3)];
         const int kind = static_cast<int>(rng() % 10);
         if (kind == 0) {  // append
           ASSERT_EQ(c->write(n, x), 0) << chan::cod[code] << " step " << step;
@@ -1029,7 +1031,7 @@ TEST_F(RewriteRunTest, MixedWritesAndRewritesMatchOneWrite) {
         int index = next;                             // the next index
         if (kind == 1) index = next + 1 + r % 5;      // a gap behind it
         if (kind == 2) index = m.offset - 2 + r % 6;  // around the offset
-        if (kind == 3) index = m.offset + RandomBelow(rng, c->Length() - m.offset);  // back
+        if (kind == 3) index = m.offset + randomBelow(rng, c->Length() - m.offset);  // back
         const int want = m.rewrite(n, x, index);
         ASSERT_EQ(c->rewrite(n, x, index), want)
             << chan::cod[code] << " step " << step << " index " << index;
@@ -1038,7 +1040,7 @@ TEST_F(RewriteRunTest, MixedWritesAndRewritesMatchOneWrite) {
         next = index + n;
       }
     }
-    ExpectSameAsOneWrite(code, m);
+    expectSameAsOneWrite(code, m);
   }
 }
 

@@ -17,7 +17,7 @@
 namespace {
 
 // The description the converter writes for one day, byte for byte.
-const char kExample[] =
+const char exampleDescription[] =
     "#wexTXT0\n"
     "[info]\n"
     " version{100}\n"
@@ -47,8 +47,7 @@ const char kExample[] =
     " file{20220101.1}\n"
     "[]\n";
 
-const long long kDay = 86400000000LL;
-const long long k2000 = 730425 * kDay;  // 01.01.2000 00:00:00
+const long long newYear2000 = 730425 * DT::usPerDay;  // 01.01.2000 00:00:00
 
 TEST(DescriptionWriter, ConverterDayComesOutByteForByte) {
   Scratch s;
@@ -67,7 +66,7 @@ TEST(DescriptionWriter, ConverterDayComesOutByteForByte) {
     std::vector<double> grid(86400, UNDEF::undef());
     ASSERT_EQ(w.write(1, 86400, grid.data()), 0);
   }
-  EXPECT_EQ(s.get("20220101.wex"), kExample);
+  EXPECT_EQ(s.get("20220101.wex"), exampleDescription);
   EXPECT_EQ(s.get("20220101.1").size(), 86400u * 4);
 }
 
@@ -76,7 +75,7 @@ TEST(DescriptionWriter, DatasetWithoutChannelsEndsInfoWithTheEndMarker) {
   {
     wex w;
     w.create(s("d1"));
-    w.Date(DT::date(k2000 + 1))->Sampling(DT::time(2000000))->Length(12);
+    w.Date(DT::date(newYear2000 + 1))->Sampling(DT::time(2000000))->Length(12);
     w.Site("S")->Latitude("la")->Longitude("lo")->Height("h")->Comment("c\nd");
     ASSERT_TRUE(w.close(0));
   }
@@ -166,12 +165,12 @@ TEST(DescriptionWriter, KindSelectsTheTypeIdentifier) {
 
 TEST(DescriptionReader, ReadsTheConverterDay) {
   Scratch s;
-  s.put("20220101.wex", kExample);
+  s.put("20220101.wex", exampleDescription);
   iwex r(s("20220101.wex"));
   ASSERT_EQ(r.Status(), 0);
   EXPECT_EQ(r.path, s("20220101"));
   EXPECT_EQ(r.version, 100);
-  EXPECT_EQ(r.date.us, DT::absDay(1, 1, 2022) * kDay);
+  EXPECT_EQ(r.date.us, DT::absDay(1, 1, 2022) * DT::usPerDay);
   EXPECT_EQ(r.sampling.us, 1000000);
   EXPECT_EQ(r.length, 86400);
   EXPECT_EQ(r.site, "ABC");
@@ -200,8 +199,8 @@ struct ReadCase {
   int channels;
 };
 
-const std::string kId = "#wexTXT0\n";
-const std::string kInfo = "[info]\n file{d}\n";
+const std::string typeIdLine = "#wexTXT0\n";
+const std::string infoSection = "[info]\n file{d}\n";
 std::string section(int number, const std::string& extra = "") {
   return "[channel]\n channel{" + std::to_string(number) + "}\n code{f4}\n file{d." +
          std::to_string(number) + "}\n" + extra;
@@ -212,55 +211,62 @@ std::string withFile(const std::string& file) {
 
 TEST(DescriptionReader, StatusForEachKindOfDescription) {
   const ReadCase cases[] = {
-      {"minimal", kId + kInfo + "[]\n", 0, 0},
-      {"no line break after the end marker", kId + kInfo + "[]", 0, 0},
+      {"minimal", typeIdLine + infoSection + "[]\n", 0, 0},
+      {"no line break after the end marker", typeIdLine + infoSection + "[]", 0, 0},
       {"identifier directly before the header", "#wexTXT0[info] file{d}[]", 0, 0},
-      {"any whitespace after the identifier", "#wexTXT0 \t\r\n\v\f" + kInfo + "[]\n", 0, 0},
-      {"text after the end marker", kId + kInfo + "[]\njunk x{ [[", 0, 0},
-      {"end marker holding a blank", kId + kInfo + "[ ]\n", 0, 0},
-      {"header in capitals", kId + "[INFO]\n file{d}\n[]\n", 0, 0},
-      {"empty other section between sections", kId + kInfo + "[extra]\n" + section(1) + "[]\n", 0,
-       1},
+      {"any whitespace after the identifier", "#wexTXT0 \t\r\n\v\f" + infoSection + "[]\n", 0, 0},
+      {"text after the end marker", typeIdLine + infoSection + "[]\njunk x{ [[", 0, 0},
+      {"end marker holding a blank", typeIdLine + infoSection + "[ ]\n", 0, 0},
+      {"header in capitals", typeIdLine + "[INFO]\n file{d}\n[]\n", 0, 0},
+      {"empty other section between sections",
+       typeIdLine + infoSection + "[extra]\n" + section(1) + "[]\n", 0, 1},
       {"channels{5} with two sections",
-       kId + "[info]\n channels{5}\n file{d}\n" + section(1) + section(2) + "[]\n", 0, 2},
-      {"duplicate channel numbers", kId + kInfo + section(1) + section(1) + "[]\n", 0, 2},
+       typeIdLine + "[info]\n channels{5}\n file{d}\n" + section(1) + section(2) + "[]\n", 0, 2},
+      {"duplicate channel numbers", typeIdLine + infoSection + section(1) + section(1) + "[]\n", 0,
+       2},
       {"info after the channels, twice",
-       kId + section(1) + "[info]\n site{a}\n[info]\n file{d}\n[]\n", 0, 1},
-      {"file entry folded", kId + "[info]\n file{ d\n}\n[]\n", 0, 0},
-      {"txt code", kId + kInfo + "[channel]\n code{txt}\n[]\n", 0, 1},
-      {"no end marker", kId + kInfo, 18, 0},
-      {"no end marker after a channel", kId + kInfo + section(1), 18, 0},
-      {"channel cut behind a string value", kId + kInfo + "[channel]\n code{f4}", 18, 0},
-      {"nothing after the identifier", kId, 18, 0},
-      {"junk after the identifier", "#wexTXT0 junk\n" + kInfo + "[]\n", 18, 0},
-      {"other section with an entry", kId + kInfo + "[extra]\n x{1}\n[]\n", 18, 0},
-      {"unknown info key", kId + kInfo + " colour{red}\n[]\n", 18, 0},
-      {"info key without brace", kId + kInfo + " site=x\n[]\n", 18, 0},
-      {"unreadable date", kId + kInfo + " date{yesterday}\n[]\n", 18, 0},
-      {"unreadable sampling", kId + kInfo + " sampling{1.5m}\n[]\n", 18, 0},
-      {"unreadable channels number", kId + kInfo + " channels{}\n[]\n", 18, 0},
-      {"fractional version", kId + kInfo + " version{1.5}\n[]\n", 18, 0},
-      {"code in capitals", kId + kInfo + "[channel]\n code{F4}\n[]\n", 18, 0},
-      {"code of stars", kId + kInfo + "[channel]\n code{***}\n[]\n", 18, 0},
-      {"channel without code", kId + kInfo + "[channel]\n channel{1}\n[]\n", 18, 0},
-      {"unknown channel key", kId + kInfo + section(1, " gain{2}\n") + "[]\n", 18, 0},
-      {"unreadable scale", kId + kInfo + section(1, " scale{big}\n") + "[]\n", 18, 0},
-      {"unreadable delay", kId + kInfo + section(1, " delay{soon}\n") + "[]\n", 18, 0},
-      {"bad channel after a good one",
-       kId + kInfo + section(1) + section(2, " offset{x}\n") + "[]\n", 18, 1},
-      {"malformed before a wrong file entry", kId + "[info]\n file{e}\n x\n[]\n", 18, 0},
-      {"file entry names another dataset", kId + "[info]\n file{e}\n[]\n", 19, 0},
-      {"file entry in another case", kId + "[info]\n file{D}\n[]\n", 19, 0},
-      {"no file entry", kId + "[info]\n site{a}\n[]\n", 19, 0},
-      {"no info section", kId + "[]\n", 19, 0},
-      {"wrong file entry before zero sampling", kId + "[info]\n file{e}\n sampling{0s}\n[]\n", 19,
+       typeIdLine + section(1) + "[info]\n site{a}\n[info]\n file{d}\n[]\n", 0, 1},
+      {"file entry folded", typeIdLine + "[info]\n file{ d\n}\n[]\n", 0, 0},
+      {"txt code", typeIdLine + infoSection + "[channel]\n code{txt}\n[]\n", 0, 1},
+      {"no end marker", typeIdLine + infoSection, 18, 0},
+      {"no end marker after a channel", typeIdLine + infoSection + section(1), 18, 0},
+      {"channel cut behind a string value", typeIdLine + infoSection + "[channel]\n code{f4}", 18,
        0},
-      {"zero sampling", kId + kInfo + " sampling{0s}\n[]\n", 20, 0},
-      {"data file in a subdirectory", kId + kInfo + withFile("sub/d.1") + "[]\n", 18, 0},
-      {"data file in the parent directory", kId + kInfo + withFile("../d.1") + "[]\n", 18, 0},
-      {"data file by absolute path", kId + kInfo + withFile("/tmp/d.1") + "[]\n", 18, 0},
-      {"data file with a backslash", kId + kInfo + withFile("..\\d.1") + "[]\n", 18, 0},
-      {"data file of another name", kId + kInfo + withFile("other.dat") + "[]\n", 0, 1},
+      {"nothing after the identifier", typeIdLine, 18, 0},
+      {"junk after the identifier", "#wexTXT0 junk\n" + infoSection + "[]\n", 18, 0},
+      {"other section with an entry", typeIdLine + infoSection + "[extra]\n x{1}\n[]\n", 18, 0},
+      {"unknown info key", typeIdLine + infoSection + " colour{red}\n[]\n", 18, 0},
+      {"info key without brace", typeIdLine + infoSection + " site=x\n[]\n", 18, 0},
+      {"unreadable date", typeIdLine + infoSection + " date{yesterday}\n[]\n", 18, 0},
+      {"unreadable sampling", typeIdLine + infoSection + " sampling{1.5m}\n[]\n", 18, 0},
+      {"unreadable channels number", typeIdLine + infoSection + " channels{}\n[]\n", 18, 0},
+      {"fractional version", typeIdLine + infoSection + " version{1.5}\n[]\n", 18, 0},
+      {"code in capitals", typeIdLine + infoSection + "[channel]\n code{F4}\n[]\n", 18, 0},
+      {"code of stars", typeIdLine + infoSection + "[channel]\n code{***}\n[]\n", 18, 0},
+      {"channel without code", typeIdLine + infoSection + "[channel]\n channel{1}\n[]\n", 18, 0},
+      {"unknown channel key", typeIdLine + infoSection + section(1, " gain{2}\n") + "[]\n", 18, 0},
+      {"unreadable scale", typeIdLine + infoSection + section(1, " scale{big}\n") + "[]\n", 18, 0},
+      {"unreadable delay", typeIdLine + infoSection + section(1, " delay{soon}\n") + "[]\n", 18, 0},
+      {"bad channel after a good one",
+       typeIdLine + infoSection + section(1) + section(2, " offset{x}\n") + "[]\n", 18, 1},
+      {"malformed before a wrong file entry", typeIdLine + "[info]\n file{e}\n x\n[]\n", 18, 0},
+      {"file entry names another dataset", typeIdLine + "[info]\n file{e}\n[]\n", 19, 0},
+      {"file entry in another case", typeIdLine + "[info]\n file{D}\n[]\n", 19, 0},
+      {"no file entry", typeIdLine + "[info]\n site{a}\n[]\n", 19, 0},
+      {"no info section", typeIdLine + "[]\n", 19, 0},
+      {"wrong file entry before zero sampling",
+       typeIdLine + "[info]\n file{e}\n sampling{0s}\n[]\n", 19, 0},
+      {"zero sampling", typeIdLine + infoSection + " sampling{0s}\n[]\n", 20, 0},
+      {"data file in a subdirectory", typeIdLine + infoSection + withFile("sub/d.1") + "[]\n", 18,
+       0},
+      {"data file in the parent directory", typeIdLine + infoSection + withFile("../d.1") + "[]\n",
+       18, 0},
+      {"data file by absolute path", typeIdLine + infoSection + withFile("/tmp/d.1") + "[]\n", 18,
+       0},
+      {"data file with a backslash", typeIdLine + infoSection + withFile("..\\d.1") + "[]\n", 18,
+       0},
+      {"data file of another name", typeIdLine + infoSection + withFile("other.dat") + "[]\n", 0,
+       1},
   };
   Scratch s;
   for (const ReadCase& c : cases) {
@@ -274,7 +280,8 @@ TEST(DescriptionReader, StatusForEachKindOfDescription) {
 
 TEST(DescriptionReader, FailureKeepsWhatWasRead) {
   Scratch s;
-  s.put("d.wex", kId + "[info]\n site{kept}\n file{d}\n" + section(4) + "[info]\n x{1}\n[]\n");
+  s.put("d.wex",
+        typeIdLine + "[info]\n site{kept}\n file{d}\n" + section(4) + "[info]\n x{1}\n[]\n");
   iwex r(s("d"));
   EXPECT_EQ(r.Status(), 18);
   EXPECT_EQ(r.site, "kept");
@@ -284,13 +291,13 @@ TEST(DescriptionReader, FailureKeepsWhatWasRead) {
 
 TEST(DescriptionReader, LengthIsRecomputedFromTheChannels) {
   Scratch s;
-  s.put("d.wex", kId + "[info]\n length{999}\n file{d}\n" +
+  s.put("d.wex", typeIdLine + "[info]\n length{999}\n file{d}\n" +
                      section(1, " offset{10}\n length{5}\n") +
                      section(2, " offset{0}\n length{3}\n") + "[]\n");
   iwex r(s("d"));
   ASSERT_EQ(r.Status(), 0);
   EXPECT_EQ(r.length, 15);
-  s.put("e.wex", kId + "[info]\n length{999}\n file{e}\n[]\n");
+  s.put("e.wex", typeIdLine + "[info]\n length{999}\n file{e}\n[]\n");
   iwex e(s("e"));
   ASSERT_EQ(e.Status(), 0);
   EXPECT_EQ(e.length, 0);
@@ -298,11 +305,11 @@ TEST(DescriptionReader, LengthIsRecomputedFromTheChannels) {
 
 TEST(DescriptionReader, MissingKeysKeepTheirDefaults) {
   Scratch s;
-  s.put("d.wex", kId + kInfo + "[channel]\n code{u2}\n[]\n");
+  s.put("d.wex", typeIdLine + infoSection + "[channel]\n code{u2}\n[]\n");
   iwex r(s("d"));
   ASSERT_EQ(r.Status(), 0);
   EXPECT_EQ(r.version, 100);
-  EXPECT_EQ(r.date.us, k2000);
+  EXPECT_EQ(r.date.us, newYear2000);
   EXPECT_EQ(r.sampling.us, 1000000);
   EXPECT_EQ(r.site, "");
   EXPECT_EQ(r.comment, "");
@@ -322,7 +329,7 @@ TEST(DescriptionReader, MissingKeysKeepTheirDefaults) {
 
 TEST(DescriptionReader, ChannelFileIsTakenFromTheDescriptionDirectory) {
   Scratch s;
-  s.put("d.wex", kId + kInfo + withFile("other.dat") + "[]\n");
+  s.put("d.wex", typeIdLine + infoSection + withFile("other.dat") + "[]\n");
   iwex r(s("d.wex"));
   ASSERT_EQ(r.Status(), 0);
   EXPECT_EQ(r.chans[0]->file, s("other.dat"));
@@ -330,7 +337,8 @@ TEST(DescriptionReader, ChannelFileIsTakenFromTheDescriptionDirectory) {
 
 TEST(DescriptionReader, DuplicateChannelNumbersAnswerWithTheLaterOne) {
   Scratch s;
-  s.put("d.wex", kId + kInfo + section(1) + section(2) + section(1, " name{later}\n") + "[]\n");
+  s.put("d.wex",
+        typeIdLine + infoSection + section(1) + section(2) + section(1, " name{later}\n") + "[]\n");
   iwex r(s("d"));
   ASSERT_EQ(r.Status(), 0);
   ASSERT_EQ(r.Channels(), 3);
@@ -377,8 +385,8 @@ TEST(DescriptionReader, DataFileOutsideTheDirectoryIsNeverWritten) {
   s.put("victim", "precious");
   const std::string files[] = {"../victim", s("victim"), "..\\victim"};
   for (const std::string& file : files) {
-    s.put("sub/d.wex",
-          kId + kInfo + "[channel]\n channel{1}\n code{u2}\n file{" + file + "}\n[]\n");
+    s.put("sub/d.wex", typeIdLine + infoSection + "[channel]\n channel{1}\n code{u2}\n file{" +
+                           file + "}\n[]\n");
     {
       wex w;
       EXPECT_FALSE(w.open(s("sub/d"))) << file;

@@ -8,9 +8,7 @@
 
 namespace {
 
-constexpr long long kSecond = 1000000;
-constexpr long long kDay = 86400 * kSecond;
-constexpr long long k2000 = 730425 * kDay;  // 01.01.2000 00:00:00
+constexpr long long newYear2000 = 730425 * DT::usPerDay;  // 01.01.2000 00:00:00
 
 struct Ymd {
   int day, month, year;
@@ -208,31 +206,31 @@ TEST(Span, SetReadsValidTexts) {
     long long us;
   };
   const Case cases[] = {
-      {"86400s", kDay},
-      {"1s", kSecond},
+      {"86400s", DT::usPerDay},
+      {"1s", DT::usPerS},
       {"0s", 0},
       {"0", 0},
       {"1.5", 1500000},
       {".5s", 500000},
       {"1d 2h 3m 4.5s", 93784500000},
-      {"1h30m", 5400 * kSecond},
-      {"5 m", 300 * kSecond},
-      {"1 2", 3 * kSecond},
+      {"1h30m", 5400 * DT::usPerS},
+      {"5 m", 300 * DT::usPerS},
+      {"1 2", 3 * DT::usPerS},
       {"1m .5s", 60500000},
       {"1m.5", 60500000},
       {"0.0000005", 1},
       {"0.0000004", 0},
       {"1.99999949", 1999999},
-      {"1.9999999", 2 * kSecond},
-      {".9999995", kSecond},
-      {"5.s", 5 * kSecond},
-      {"5.", 5 * kSecond},
-      {"  1s  ", kSecond},
-      {"2d 2d", 4 * kDay},
-      {"0001s", kSecond},
-      {"1d1h1m1s", 90061 * kSecond},
-      {"2147483647", 2147483647 * kSecond},
-      {"106751991d", 106751991 * kDay},
+      {"1.9999999", 2 * DT::usPerS},
+      {".9999995", DT::usPerS},
+      {"5.s", 5 * DT::usPerS},
+      {"5.", 5 * DT::usPerS},
+      {"  1s  ", DT::usPerS},
+      {"2d 2d", 4 * DT::usPerDay},
+      {"0001s", DT::usPerS},
+      {"1d1h1m1s", 90061 * DT::usPerS},
+      {"2147483647", 2147483647 * DT::usPerS},
+      {"106751991d", 106751991 * DT::usPerDay},
       {"106751991d 4h 54.775807s", LLONG_MAX},
   };
   for (const Case& c : cases) {
@@ -287,9 +285,9 @@ TEST(Span, SetRefusesInvalidTextsAndLeavesZero) {
 
 TEST(Span, ConstructorsGiveTheSpanOrZero) {
   EXPECT_EQ(DT::time().us, 0);
-  EXPECT_EQ(DT::time(1000000LL).us, kSecond);
+  EXPECT_EQ(DT::time(1000000LL).us, DT::usPerS);
   EXPECT_EQ(static_cast<long long>(DT::time(-5LL)), -5);
-  EXPECT_EQ(DT::time(std::string("1h")).us, 3600 * kSecond);
+  EXPECT_EQ(DT::time(std::string("1h")).us, 3600 * DT::usPerS);
   EXPECT_EQ(DT::time(std::string("1.5m")).us, 0);
 }
 
@@ -300,20 +298,20 @@ TEST(Span, GetWritesSpanTexts) {
   };
   const Case cases[] = {
       {0, "0s"},
-      {kSecond, "1s"},
-      {kDay, "1d"},
-      {90 * kSecond, "1m 30s"},
+      {DT::usPerS, "1s"},
+      {DT::usPerDay, "1d"},
+      {90 * DT::usPerS, "1m 30s"},
       {1500000, "1.5s"},
       {500000, ".5s"},
       {60500000, "1m .5s"},
-      {3600 * kSecond + 1, "1h .000001s"},
+      {3600 * DT::usPerS + 1, "1h .000001s"},
       {90061000250, "1d 1h 1m 1.00025s"},
-      {172805 * kSecond, "2d 5s"},
-      {kDay + 500000, "1d .5s"},
+      {172805 * DT::usPerS, "2d 5s"},
+      {DT::usPerDay + 500000, "1d .5s"},
       {1, ".000001s"},
-      {-kSecond, "-  1s"},
+      {-DT::usPerS, "-  1s"},
       {-500000, "-  .5s"},
-      {-90 * kSecond, "-  1m 30s"},
+      {-90 * DT::usPerS, "-  1m 30s"},
       {LLONG_MAX, "106751991d 4h 54.775807s"},
       {LLONG_MIN, "-  106751991d 4h 54.775808s"},
   };
@@ -343,7 +341,7 @@ TEST(Span, RgetstrRoundsHalfUpAtTheGivenDecimal) {
     const char* text;
   };
   const Case cases[] = {
-      {90 * kSecond, 0, "0 0:1:30"},
+      {90 * DT::usPerS, 0, "0 0:1:30"},
       {1550000, 1, "0 0:0:1.6"},
       {999999, 5, "0 0:0:1.00000"},
       {90061000500, 3, "1 1:1:1.001"},
@@ -353,14 +351,14 @@ TEST(Span, RgetstrRoundsHalfUpAtTheGivenDecimal) {
       {1999999, 6, "0 0:0:1.999999"},
       {1999999, 9, "0 0:0:1.999999"},
       {1234567, 2, "0 0:0:1.23"},
-      {kDay - 1, 5, "1 0:0:0.00000"},  // the carry runs into the days
+      {DT::usPerDay - 1, 5, "1 0:0:0.00000"},  // the carry runs into the days
       {0, 4, "0 0:0:0.0000"},
-      {2147483648LL * 60 * kSecond, 0, "1491308 2:8:0"},  // 2^31 minutes
+      {2147483648LL * 60 * DT::usPerS, 0, "1491308 2:8:0"},  // 2^31 minutes
       {LLONG_MAX, 6, "106751991 4:0:54.775807"},
       {LLONG_MAX, 0, "106751991 4:0:55"},
       // Negative spans: "-" and the text of the magnitude.
       {-1550000, 1, "-0 0:0:1.6"},
-      {-90 * kSecond, -1, "-0 0:1:30"},
+      {-90 * DT::usPerS, -1, "-0 0:1:30"},
       {LLONG_MIN, 0, "-106751991 4:0:55"},
   };
   for (const Case& c : cases) {
@@ -544,11 +542,11 @@ TEST(GetDate, PadsFieldsAndCutsTheFraction) {
 // ---- Point in time -------------------------------------------------------------
 
 TEST(Date, BothFormsGiveTheReferenceCount) {
-  EXPECT_EQ(DT::date("1 jan 2000 0:0:0").us, k2000);
-  EXPECT_EQ(DT::date("01.01.2000 00:00:00.000000").us, k2000);
+  EXPECT_EQ(DT::date("1 jan 2000 0:0:0").us, newYear2000);
+  EXPECT_EQ(DT::date("01.01.2000 00:00:00.000000").us, newYear2000);
   EXPECT_EQ(DT::date("1.3.0 0:0:0").us, 0);
   EXPECT_EQ(DT::date("31.08.2022 23:59:59.5").us,
-            DT::absDay(31, 8, 2022) * kDay + 86399 * kSecond + 500000);
+            DT::absDay(31, 8, 2022) * DT::usPerDay + 86399 * DT::usPerS + 500000);
 }
 
 TEST(Date, SetReportsDefinedDatesAndLeavesTheFallback) {
@@ -558,10 +556,10 @@ TEST(Date, SetReportsDefinedDatesAndLeavesTheFallback) {
     long long us;
   };
   const Case cases[] = {
-      {"31.2.2001 0:0:0", true, DT::absDay(3, 3, 2001) * kDay},
+      {"31.2.2001 0:0:0", true, DT::absDay(3, 3, 2001) * DT::usPerDay},
       {"10.3.292277 4:0:54.775807", true, LLONG_MAX},
       // Accepted texts before 1 March of year 0 keep the count of that instant.
-      {"1.1.0 0:0:0", false, -60 * kDay},
+      {"1.1.0 0:0:0", false, -60 * DT::usPerDay},
       {"29 feb 0 23:59:59.999999", false, -1},
       // Refused texts and counts beyond 64 bits give -1.
       {"", false, -1},
@@ -572,7 +570,7 @@ TEST(Date, SetReportsDefinedDatesAndLeavesTheFallback) {
       {"1.1.2147483647 0:0:0", false, -1},
   };
   for (const Case& c : cases) {
-    DT::date d(k2000);
+    DT::date d(newYear2000);
     EXPECT_EQ(d.set(c.text), c.ok) << c.text;
     EXPECT_EQ(d.us, c.us) << c.text;
     EXPECT_EQ(DT::date(std::string(c.text)).us, c.us) << c.text;
@@ -580,7 +578,7 @@ TEST(Date, SetReportsDefinedDatesAndLeavesTheFallback) {
 }
 
 TEST(Date, SetRefusesATextWithANulInside) {
-  DT::date d(k2000);
+  DT::date d(newYear2000);
   EXPECT_FALSE(d.set(std::string("1.1.2000 0:0:0\0x", 16)));
   EXPECT_EQ(d.us, -1);
 }
@@ -595,9 +593,9 @@ TEST(Date, UndefinedDatesAreNotGood) {
   EXPECT_FALSE(DT::date(LLONG_MIN).good());
   EXPECT_TRUE(DT::date(0LL).good());
   EXPECT_FALSE(!DT::date(0LL));
-  DT::date const original(k2000);
+  DT::date const original(newYear2000);
   DT::date const copy(original);
-  EXPECT_EQ(copy.us, k2000);
+  EXPECT_EQ(copy.us, newYear2000);
 }
 
 TEST(Date, GetstrCutsAndRgetstrRoundsWithCarry) {
@@ -607,16 +605,16 @@ TEST(Date, GetstrCutsAndRgetstrRoundsWithCarry) {
     const char* cut;
     const char* rounded;
   };
-  long long const lastOf1999 = k2000 - 1;
-  long long const leap = DT::absDay(29, 2, 2000) * kDay;
-  long long const common = DT::absDay(1, 3, 1900) * kDay;
+  long long const lastOf1999 = newYear2000 - 1;
+  long long const leap = DT::absDay(29, 2, 2000) * DT::usPerDay;
+  long long const common = DT::absDay(1, 3, 1900) * DT::usPerDay;
   const Case cases[] = {
       {lastOf1999, 5, "31.12.1999 23:59:59.99999", "01.01.2000 00:00:00.00000"},
       {lastOf1999, 6, "31.12.1999 23:59:59.999999", "31.12.1999 23:59:59.999999"},
       {lastOf1999, -1, "31.12.1999 23:59:59", "31.12.1999 23:59:59"},
-      {k2000 + 1500000, 0, "01.01.2000 00:00:01", "01.01.2000 00:00:02"},
-      {k2000 + 1450000, 1, "01.01.2000 00:00:01.4", "01.01.2000 00:00:01.5"},
-      {k2000 + 1449999, 1, "01.01.2000 00:00:01.4", "01.01.2000 00:00:01.4"},
+      {newYear2000 + 1500000, 0, "01.01.2000 00:00:01", "01.01.2000 00:00:02"},
+      {newYear2000 + 1450000, 1, "01.01.2000 00:00:01.4", "01.01.2000 00:00:01.5"},
+      {newYear2000 + 1449999, 1, "01.01.2000 00:00:01.4", "01.01.2000 00:00:01.4"},
       {leap - 500000, 0, "28.02.2000 23:59:59", "29.02.2000 00:00:00"},
       {common - 500000, 0, "28.02.1900 23:59:59", "01.03.1900 00:00:00"},
       {0, 6, "01.03.0000 00:00:00.000000", "01.03.0000 00:00:00.000000"},
@@ -653,7 +651,7 @@ TEST(Date, TextsAreWrittenBackAsRead) {
 }
 
 TEST(Date, OutputMembersLeaveTheirArgumentForUndefinedDates) {
-  for (long long us : {-1LL, -2LL, -60 * kDay, LLONG_MIN}) {
+  for (long long us : {-1LL, -2LL, -60 * DT::usPerDay, LLONG_MIN}) {
     DT::date d(us);
     std::string s = "old", r = "old";
     int c[7] = {9, 9, 9, 9, 9, 9, 9};
@@ -675,7 +673,7 @@ TEST(Date, GetncFillsComponentsOfAnyCount) {
     int c[7];
   };
   const Case cases[] = {
-      {k2000 + 3723000004, {1, 1, 2000, 1, 2, 3, 4}},
+      {newYear2000 + 3723000004, {1, 1, 2000, 1, 2, 3, 4}},
       {LLONG_MAX, {10, 3, 292277, 4, 0, 54, 775807}},
       {-1, {1, 3, 0, 0, 0, 0, -1}},  // undefined: the truncating split
   };
@@ -711,15 +709,16 @@ TEST(Date, SetncDoesNotCheckAndRefusesCountsBeyond64Bits) {
     long long us;
   };
   const Case cases[] = {
-      {{31, 2, 2001, 0, 0, 0, 0}, DT::absDay(3, 3, 2001) * kDay},
-      {{1, 1, 2000, 25, 61, 61, 1000001}, k2000 + (25 * 3600 + 61 * 60 + 62) * kSecond + 1},
+      {{31, 2, 2001, 0, 0, 0, 0}, DT::absDay(3, 3, 2001) * DT::usPerDay},
+      {{1, 1, 2000, 25, 61, 61, 1000001},
+       newYear2000 + (25 * 3600 + 61 * 60 + 62) * DT::usPerS + 1},
       {{1, 3, 0, 0, 0, 0, -1}, -1},
       {{1, 1, INT_MAX, 0, 0, 0, 0}, -1},
       {{INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX}, -1},
       {{INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN}, -1},
   };
   for (const Case& c : cases) {
-    DT::date d(k2000);
+    DT::date d(newYear2000);
     d.setnc(c.c);
     EXPECT_EQ(d.us, c.us) << c.c[0] << "." << c.c[1] << "." << c.c[2];
   }
@@ -730,15 +729,15 @@ TEST(Date, AdditionsWorkOnCountsAndRefuseOverflow) {
   EXPECT_EQ((undefined + 1).getstr(6), "01.03.0000 00:00:00.000000");
   EXPECT_EQ((undefined + 1LL).us, 0);
   EXPECT_EQ((undefined + DT::time(1LL)).us, 0);
-  DT::date const d(k2000);
+  DT::date const d(newYear2000);
   EXPECT_EQ((d + DT::time(std::string("1d"))).getstr(0), "02.01.2000 00:00:00");
   EXPECT_EQ((d + -1).getstr(6), "31.12.1999 23:59:59.999999");
-  EXPECT_EQ((d + 5 * kSecond).us, k2000 + 5 * kSecond);
-  DT::date e(k2000);
-  EXPECT_EQ((e += DT::time(kSecond)).us, k2000 + kSecond);
-  EXPECT_EQ((e += 2 * kSecond).us, k2000 + 3 * kSecond);
-  EXPECT_EQ((e += 4).us, k2000 + 3 * kSecond + 4);
-  EXPECT_EQ(e.us, k2000 + 3 * kSecond + 4);
+  EXPECT_EQ((d + 5 * DT::usPerS).us, newYear2000 + 5 * DT::usPerS);
+  DT::date e(newYear2000);
+  EXPECT_EQ((e += DT::time(DT::usPerS)).us, newYear2000 + DT::usPerS);
+  EXPECT_EQ((e += 2 * DT::usPerS).us, newYear2000 + 3 * DT::usPerS);
+  EXPECT_EQ((e += 4).us, newYear2000 + 3 * DT::usPerS + 4);
+  EXPECT_EQ(e.us, newYear2000 + 3 * DT::usPerS + 4);
   // Sums beyond the 64-bit range give the undefined date -1.
   EXPECT_EQ((DT::date(LLONG_MAX) + 1).us, -1);
   EXPECT_EQ((DT::date(LLONG_MAX) + LLONG_MAX).us, -1);
@@ -757,8 +756,8 @@ TEST(Date, DifferenceIsSignedAndSaturates) {
     long long a, b, diff;
   };
   const Case cases[] = {
-      {k2000 + kSecond, k2000, kSecond},
-      {k2000, k2000 + kSecond, -kSecond},
+      {newYear2000 + DT::usPerS, newYear2000, DT::usPerS},
+      {newYear2000, newYear2000 + DT::usPerS, -DT::usPerS},
       {0, -1, 1},
       {LLONG_MAX, -1, LLONG_MAX},
       {LLONG_MAX, LLONG_MIN, LLONG_MAX},
@@ -773,7 +772,7 @@ TEST(Date, DifferenceIsSignedAndSaturates) {
 }
 
 TEST(Date, ComparisonsAreSignedOnTheCounts) {
-  DT::date const undefined, first(0LL), later(k2000);
+  DT::date const undefined, first(0LL), later(newYear2000);
   EXPECT_TRUE(undefined <= first);
   EXPECT_FALSE(undefined >= first);
   EXPECT_TRUE(later >= first);

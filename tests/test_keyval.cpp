@@ -88,8 +88,7 @@ void runSetCases(const std::vector<SetCase<T>>& cases, const T& initial) {
   }
 }
 
-const long long kDay = 86400000000LL;
-const long long k2000 = 730425 * kDay;  // 1 January 2000 00:00:00
+const long long newYear2000 = 730425 * DT::usPerDay;  // 1 January 2000 00:00:00
 
 TEST(ValSet, IntTakesNumberThenWhitespaceThenTerminator) {
   runSetCases<int>(
@@ -157,9 +156,9 @@ TEST(ValSet, StarStringIsVerbatim) {
 TEST(ValSet, DateParsesTheWholeTextUpToTheBrace) {
   runSetCases<DT::date>(
       {
-          {"date", " 1 jan 2000 0:0:0 }[", true, DT::date(k2000), Good, '['},
-          {"date", "01.01.2000 00:00:00.000001}[", true, DT::date(k2000 + 1), Good, '['},
-          {"date", "\n01.01.2000 00:00:00\n}[", true, DT::date(k2000), Good, '['},
+          {"date", " 1 jan 2000 0:0:0 }[", true, DT::date(newYear2000), Good, '['},
+          {"date", "01.01.2000 00:00:00.000001}[", true, DT::date(newYear2000 + 1), Good, '['},
+          {"date", "\n01.01.2000 00:00:00\n}[", true, DT::date(newYear2000), Good, '['},
           {"date", "garbage}[", false, DT::date(), Bad, 0},
           {"date", "}[", false, DT::date(), Bad, 0},
           {"date", "1 jan 2000 0:0:0 x}[", false, DT::date(), Bad, 0},
@@ -243,7 +242,7 @@ TEST(ValGet, TextFollowsStateAndDefaultFormatting) {
   int i = 5;
   double d = 0.1234567, big = 1234567.0;
   std::string str = "a}b";
-  DT::date date(k2000);
+  DT::date date(newYear2000);
   DT::time span(90000000);
   val<int> vi(i, "a", -1), vi0(i, "a", 0);
   val<double> vd(d, "a", 0), vbig(big, "a", 1);
@@ -346,7 +345,7 @@ TEST(Rdkey, FillsEveryBoundTypeAndKeepsTheLastOfARepeatedKey) {
   EXPECT_EQ(t.version, 2);
   EXPECT_EQ(t.site, "a b");
   EXPECT_EQ(t.comment, " c\n} ");
-  EXPECT_EQ(t.date.us, k2000);
+  EXPECT_EQ(t.date.us, newYear2000);
   EXPECT_EQ(t.sampling.us, 60000000LL);
   EXPECT_EQ(t.scale, -1);
   EXPECT_EQ(t.vVersion.state, 1);
@@ -443,7 +442,7 @@ TEST(Wrstr, WrittenEntryReadsBack) {
 
 TEST(DateTimeOperators, WriteSixDecimalsAndTheSpanText) {
   std::ostringstream out;
-  out << DT::date(k2000 + 500000) << '|' << DT::date() << '|' << DT::time(1000000) << '|'
+  out << DT::date(newYear2000 + 500000) << '|' << DT::date() << '|' << DT::time(1000000) << '|'
       << DT::time(0) << '|' << DT::time(90000000);
   EXPECT_EQ(out.str(), "01.01.2000 00:00:00.500000||1s|0s|1m 30s");
 }
@@ -453,7 +452,7 @@ TEST(DateTimeOperators, ReadStopsBeforeTheBrace) {
   DT::date d;
   std::istream& r = in >> d;
   EXPECT_EQ(&r, &in);
-  EXPECT_EQ(d.us, k2000);
+  EXPECT_EQ(d.us, newYear2000);
   EXPECT_TRUE(in.good());
   EXPECT_EQ(in.peek(), '}');
 
@@ -468,7 +467,7 @@ TEST(DateTimeOperators, ReadRunsToTheEndOfInput) {
   std::istringstream in("01.01.2000 00:00:01");
   DT::date d;
   in >> d;
-  EXPECT_EQ(d.us, k2000 + 1000000);
+  EXPECT_EQ(d.us, newYear2000 + 1000000);
   EXPECT_FALSE(in.bad());
 
   std::istringstream span("2s");
@@ -480,7 +479,7 @@ TEST(DateTimeOperators, ReadRunsToTheEndOfInput) {
 
 TEST(DateTimeOperators, RefusedTextSetsBadbitAloneAndLeavesTheBrace) {
   std::istringstream in("not a date}");
-  DT::date d(k2000);
+  DT::date d(newYear2000);
   in >> d;
   EXPECT_EQ(in.rdstate(), std::ios::badbit);
   EXPECT_EQ(d.us, -1);

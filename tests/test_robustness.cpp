@@ -19,21 +19,21 @@
 namespace {
 
 // The name of the dataset under test in the test's directory.
-const char* const kBase = "f";
+const char* const baseName = "f";
 
 class RobustnessTest : public ::testing::Test {
  protected:
-  std::string Base() const { return dir_(kBase); }
-  std::string Description() const { return Base() + iwex::ext; }
+  std::string basePath() const { return scratch(baseName); }
+  std::string descriptionPath() const { return basePath() + iwex::ext; }
 
-  void WriteDescription(const std::string& text) const { dir_.put(kBase + iwex::ext, text); }
-  std::string ReadDescription() const { return dir_.get(kBase + iwex::ext); }
+  void writeDescription(const std::string& text) const { scratch.put(baseName + iwex::ext, text); }
+  std::string readDescription() const { return scratch.get(baseName + iwex::ext); }
 
-  Scratch dir_{"robust"};
+  Scratch scratch{"robust"};
 };
 
 // Everything a reader takes from a description, as one comparable text.
-std::string Summary(const iwex& w) {
+std::string summary(const iwex& w) {
   std::ostringstream s;
   s << w.Status() << '|' << w.length << '|' << w.version << '|' << w.date.us << '|' << w.sampling.us
     << '|' << w.site << '|' << w.latitude << '|' << w.longitude << '|' << w.height << '|'
@@ -54,7 +54,7 @@ std::string Summary(const iwex& w) {
 TEST_F(RobustnessTest, DescriptionCutAtEveryByteFailsOrOpensWhole) {
   {
     wex w;
-    w.create(Base());
+    w.create(basePath());
     w.Site("ABC")->Latitude("52.0")->Comment("two\nlines }")->Length(4);
     w.Date(DT::date("31.08.2022 23:59:59.5"))->Sampling(DT::time("1m .5s"));
     const double samples[] = {1.5, 2.5, UNDEF::undef()};
@@ -63,31 +63,31 @@ TEST_F(RobustnessTest, DescriptionCutAtEveryByteFailsOrOpensWhole) {
     ASSERT_EQ(w.write(1, 3, samples), 0);
     ASSERT_EQ(w.write(2, 2, samples), 0);
   }
-  const std::string full = ReadDescription();
+  const std::string full = readDescription();
   std::string whole;
   {
-    const iwex r(Description());
+    const iwex r(descriptionPath());
     ASSERT_EQ(r.Status(), 0);
     ASSERT_EQ(r.Channels(), 2);
-    whole = Summary(r);
+    whole = summary(r);
   }
-  constexpr std::size_t kIdLength = 8;
+  constexpr std::size_t idLength = 8;
   for (std::size_t cut = 0; cut <= full.size(); ++cut) {
-    const int want = cut < kIdLength ? 4 : cut + 1 < full.size() ? 18 : 0;
-    WriteDescription(full.substr(0, cut));
+    const int want = cut < idLength ? 4 : cut + 1 < full.size() ? 18 : 0;
+    writeDescription(full.substr(0, cut));
     {
       iwex r;
-      EXPECT_EQ(r.open(Description()), want == 0) << "cut at " << cut;
+      EXPECT_EQ(r.open(descriptionPath()), want == 0) << "cut at " << cut;
       EXPECT_EQ(r.Status(), want) << "cut at " << cut;
       if (want == 0) {
-        EXPECT_EQ(Summary(r), whole) << "cut at " << cut;
+        EXPECT_EQ(summary(r), whole) << "cut at " << cut;
       }
     }
     wex w;
-    EXPECT_EQ(w.open(Description()), want == 0) << "cut at " << cut;
+    EXPECT_EQ(w.open(descriptionPath()), want == 0) << "cut at " << cut;
     EXPECT_EQ(w.Status(), want) << "cut at " << cut;
     if (want == 0) {
-      EXPECT_EQ(Summary(w), whole) << "cut at " << cut;
+      EXPECT_EQ(summary(w), whole) << "cut at " << cut;
     }
   }
 }
@@ -97,40 +97,40 @@ TEST_F(RobustnessTest, DescriptionCutAtEveryByteFailsOrOpensWhole) {
 // Many sections cost no more than the channels they describe, and a dataset
 // with thousands of channels is written back and read again whole.
 TEST_F(RobustnessTest, ManySectionsOpenAndWriteBack) {
-  constexpr int kChannels = 20000;
+  constexpr int channelCount = 20000;
   std::string text = "#wexTXT0\n[info]\n file{f}\n";
-  for (int i = 0; i < kChannels; ++i) {
+  for (int i = 0; i < channelCount; ++i) {
     const std::string n = std::to_string(i);
     text += "[channel] channel{" + n + "} code{f4} length{" + n + "} file{f." + n + "}\n";
     text += "[extra]\n[info] version{" + n + "}\n";
   }
-  WriteDescription(text + "[]\n");
+  writeDescription(text + "[]\n");
   {
     wex w;
-    ASSERT_TRUE(w.open(Description()));
-    EXPECT_EQ(w.Channels(), kChannels);
-    EXPECT_EQ(w.version, kChannels - 1);
-    EXPECT_EQ(w.length, kChannels - 1);
-    EXPECT_EQ(w.lchan(kChannels - 1), kChannels - 1);
+    ASSERT_TRUE(w.open(descriptionPath()));
+    EXPECT_EQ(w.Channels(), channelCount);
+    EXPECT_EQ(w.version, channelCount - 1);
+    EXPECT_EQ(w.length, channelCount - 1);
+    EXPECT_EQ(w.lchan(channelCount - 1), channelCount - 1);
   }
-  const iwex r(Description());
+  const iwex r(descriptionPath());
   ASSERT_EQ(r.Status(), 0);
-  EXPECT_EQ(r.Channels(), kChannels);
-  EXPECT_EQ(r.chans.back()->file, Base() + "." + std::to_string(kChannels - 1));
+  EXPECT_EQ(r.Channels(), channelCount);
+  EXPECT_EQ(r.chans.back()->file, basePath() + "." + std::to_string(channelCount - 1));
 }
 
 // Values of several megabytes are read whole (or refused, where they cannot
 // be a value) and do not disturb the entries behind them.
 TEST_F(RobustnessTest, VeryLongValuesAreReadOrRefused) {
-  constexpr std::size_t kLong = 4 << 20;
-  const std::string digits(kLong, '9');
-  const std::string zeros(kLong, '0');
-  const std::string blanks(kLong, ' ');
+  constexpr std::size_t longSize = 4 << 20;
+  const std::string digits(longSize, '9');
+  const std::string zeros(longSize, '0');
+  const std::string blanks(longSize, ' ');
   std::string words;
-  for (std::size_t i = 0; i < kLong / 8; ++i) words += " \t\n abc";
+  for (std::size_t i = 0; i < longSize / 8; ++i) words += " \t\n abc";
   std::string folded;
-  for (std::size_t i = 0; i < kLong / 8; ++i) folded += i == 0 ? "abc" : " abc";
-  const std::string star = std::string(kLong, 'x') + "}}" + std::string(kLong, '\n');
+  for (std::size_t i = 0; i < longSize / 8; ++i) folded += i == 0 ? "abc" : " abc";
+  const std::string star = std::string(longSize, 'x') + "}}" + std::string(longSize, '\n');
 
   struct Case {
     const char* what;
@@ -145,19 +145,20 @@ TEST_F(RobustnessTest, VeryLongValuesAreReadOrRefused) {
       {"blanks in a span", " sampling{1" + blanks + "s" + blanks + "}", 0},
       {"int beyond 32 bits", " version{" + digits + "}", 18},
       {"double beyond its range", " [channel] code{f4} file{f.1} scale{" + digits + "}", 18},
-      {"key", " " + std::string(kLong, 'k') + "{1}", 18},
+      {"key", " " + std::string(longSize, 'k') + "{1}", 18},
       {"unclosed value", " comment*{" + star, 18},
       {"digits of a date", " date{1.1." + digits + " 0:0:0}", 18},
       {"digits of a span", " sampling{" + digits + "d}", 18},
   };
   for (const Case& c : cases) {
-    WriteDescription("#wexTXT0\n[info]\n file{f}\n" + c.entries + "\n[]\n");
-    const iwex r(Description());
+    writeDescription("#wexTXT0\n[info]\n file{f}\n" + c.entries + "\n[]\n");
+    const iwex r(descriptionPath());
     ASSERT_EQ(r.Status(), c.status) << c.what;
     if (c.status != 0) continue;
     EXPECT_EQ(r.site, c.entries.find("site") != std::string::npos ? folded : "") << c.what;
     if (c.entries.find("comment") != std::string::npos) {
-      EXPECT_EQ(r.comment, std::string(kLong, 'x') + "}" + std::string(kLong, '\n')) << c.what;
+      EXPECT_EQ(r.comment, std::string(longSize, 'x') + "}" + std::string(longSize, '\n'))
+          << c.what;
     }
   }
 }
@@ -181,9 +182,9 @@ TEST_F(RobustnessTest, ChannelEndSaturatesAtBothLimits) {
       {"100", "50", 150, 150},
   };
   for (const Case& c : cases) {
-    WriteDescription(std::string("#wexTXT0\n[info] file{f}\n[channel] code{f4} file{f.1} offset{") +
+    writeDescription(std::string("#wexTXT0\n[info] file{f}\n[channel] code{f4} file{f.1} offset{") +
                      c.offset + "} length{" + c.length + "}\n[]\n");
-    const iwex r(Description());
+    const iwex r(descriptionPath());
     ASSERT_EQ(r.Status(), 0) << c.offset << " " << c.length;
     EXPECT_EQ(r.chans[0]->Length(), c.end) << c.offset << " " << c.length;
     EXPECT_EQ(r.length, c.dataset) << c.offset << " " << c.length;
@@ -193,14 +194,14 @@ TEST_F(RobustnessTest, ChannelEndSaturatesAtBothLimits) {
 // ---- Files that cannot be read or written ------------------------------------------
 
 TEST_F(RobustnessTest, DescriptionThatIsADirectoryIsRefused) {
-  ASSERT_TRUE(std::filesystem::create_directory(Description()));
+  ASSERT_TRUE(std::filesystem::create_directory(descriptionPath()));
   iwex r;
-  EXPECT_FALSE(r.open(Description()));
+  EXPECT_FALSE(r.open(descriptionPath()));
   EXPECT_GT(r.Status(), 1);
   wex w;
-  EXPECT_FALSE(w.open(Description()));
+  EXPECT_FALSE(w.open(descriptionPath()));
   EXPECT_GT(w.Status(), 1);
-  w.create(Base());
+  w.create(basePath());
   EXPECT_FALSE(w.close(0));
   EXPECT_EQ(w.Status(), 17);
 }
@@ -211,23 +212,23 @@ TEST_F(RobustnessTest, DescriptionThatIsADirectoryIsRefused) {
 TEST_F(RobustnessTest, FullDeviceFailsTheCloseAndWritesNoDescription) {
   const double samples[] = {1.0, 2.0, 3.0};
   {
-    ASSERT_EQ(symlink("/dev/full", Description().c_str()), 0);
+    ASSERT_EQ(symlink("/dev/full", descriptionPath().c_str()), 0);
     wex w;
-    w.create(Base());
+    w.create(basePath());
     EXPECT_FALSE(w.close(0));
     EXPECT_EQ(w.Status(), 17);
-    ASSERT_EQ(unlink(Description().c_str()), 0);
+    ASSERT_EQ(unlink(descriptionPath().c_str()), 0);
   }
-  ASSERT_EQ(symlink("/dev/full", (Base() + ".1").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/full", (basePath() + ".1").c_str()), 0);
   {
     wex w;
-    w.create(Base());
+    w.create(basePath());
     w.add(1, chan::f4, 0);
     EXPECT_EQ(w.write(1, 3, samples), 0);
     EXPECT_FALSE(w.close(0));
     EXPECT_EQ(w.Status(), 14);
   }
-  EXPECT_FALSE(std::filesystem::exists(Description()));
+  EXPECT_FALSE(std::filesystem::exists(descriptionPath()));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ bool write(const std::string& base) {
   return w.write(1, length, samples) == 0 && w.close(0);
 }
 
-bool read_back(const std::string& base) {
+bool readBack(const std::string& base) {
   const iwex r(base);
   if (r.Status() != 0 || r.Channels() != 1) return false;
   const chan& c = *r.chans[0];
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string base = std::string(argv[1]) + "/consumer";
-  const bool ok = write(base) && read_back(base);
+  const bool ok = write(base) && readBack(base);
   std::printf("%s%s: %s\n", base.c_str(), iwex::ext.c_str(),
               ok ? "read back as written" : "DIFFERS from what was written");
   return ok ? 0 : 1;
