@@ -133,29 +133,24 @@ struct Ran {
 };
 
 // One channel of an input dataset.
-struct Channel {
+struct InputChannel {
   int number;
   std::string name, unit;
   std::vector<double> values;
-  int code = chan::f4;
-  double scale = 1, base = 0;
 };
 
-// Writes a dataset with its first sample at start (a date text) and the site
-// fields of the converter's example.
-void store(const std::string& path, const std::string& start, const std::vector<Channel>& chans,
-           long long samplingUs = DT::usPerS) {
+// Writes a dataset of f4 channels with its first sample at start (a date
+// text) and the site fields of the converter's example.
+void store(const std::string& path, const std::string& start,
+           const std::vector<InputChannel>& chans, long long samplingUs = DT::usPerS) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   wex w;
   w.create(path);
   w.Date(DT::date(start))->Sampling(DT::time(samplingUs))->Site("EXS Example Station");
   w.Latitude("52.0733")->Longitude("20.8003")->Height("108")->Comment("test field");
   int length = 0;
-  for (const Channel& c : chans) {
-    chan* k = w.add(c.number, c.code, 0);
-    k->Name(c.name)->Unit(c.unit);
-    k->scale = c.scale;
-    k->base = c.base;
+  for (const InputChannel& c : chans) {
+    w.add(c.number, chan::f4, 0)->Name(c.name)->Unit(c.unit);
     ASSERT_EQ(w.write(c.number, static_cast<int>(c.values.size()), c.values.data()), 0) << path;
     length = std::max(length, static_cast<int>(c.values.size()));
   }
