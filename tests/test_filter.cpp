@@ -437,26 +437,58 @@ TEST_F(Filter, ChannelsAreFilteredOnTheirOwn) {
   expectSample(vf[721], 48123.456, "F at 12:01");
 }
 
-TEST_F(Filter, RefusesOtherSamplingsAndFiltersTheRest) {
-  struct Case {
-    long long samplingUs;
-    const char* text;
+// A dataset "odd" of 29.08 that cannot be filtered is refused with its
+// reason; the good one of 30.08 still goes through.
+TEST_F(Filter, RefusesWhatCannotBeFilteredAndFiltersTheRest) {
+  const std::vector<double> ones = seconds(100, [](int) { return 1.0; });
+  auto sampled = [&](long long us) {
+    return [=](const Scratch& s) {
+      store(s("odd"), "29.08.2022 12:00:00", {{1, "F", "nT", ones}}, us);
+    };
   };
-  for (const Case& c :
-       {Case{5 * DT::usPerS, "5s"}, Case{DT::usPerMin, "1m"}, Case{DT::usPerS / 2, ".5s"}}) {
-    SCOPED_TRACE(c.text);
+  struct Case {
+    const char* name;
+    std::function<void(const Scratch&)> make;
+    std::string reason;  // behind "odd: "; "@" stands for the directory
+  };
+  const Case cases[] = {
+      {"5 s", sampled(5 * DT::usPerS), "sampling 5s: the filter takes one-second samples only"},
+      {"1 min", sampled(DT::usPerMin), "sampling 1m: the filter takes one-second samples only"},
+      {"0.5 s", sampled(DT::usPerS / 2), "sampling .5s: the filter takes one-second samples only"},
+      {"a short data file",
+       [&](const Scratch& s) {
+         store(s("odd"), "29.08.2022 12:00:00", {{1, "F", "nT", ones}});
+         std::filesystem::resize_file(s("odd.1"), 396);
+       },
+       "data file @odd.1 is shorter than its description says"},
+      {"no samples",
+       [](const Scratch& s) {
+         wex w;
+         w.create(s("odd"));
+         w.Date(DT::date("29.08.2022 12:00:00"));
+         w.add(1, chan::txt, 0)->Name("note");
+       },
+       "no channel holds samples"},
+      {"another quantity on channel 1",
+       [&](const Scratch& s) {
+         store(s("odd"), "31.08.2022 12:00:00", {{1, "X", "nT", ones}});
+       },
+       "channel 1 is 'X' [nT] here but 'F' [nT] in an earlier dataset"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Scratch s;
-    store(s("odd"), "29.08.2022 12:00:00", {{1, "F", "nT", seconds(100, [](int) { return 1.0; })}},
-          c.samplingUs);
-    store(s("good"), "30.08.2022 12:00:00",
-          {{1, "F", "nT", seconds(100, [](int) { return 1.0; })}});
+    c.make(s);
+    store(s("good"), "30.08.2022 12:00:00", {{1, "F", "nT", ones}});
     const Ran r = filter({s("odd"), s("good"), "--to", "minute", "-d", s("min")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "wextool: " + s("odd") + ": sampling " + c.text +
-                         ": the filter takes one-second samples only\n");
-    EXPECT_TRUE(s.exists("min/20220830.wex"));
+    std::string reason = c.reason;
+    if (reason.find('@') != std::string::npos) reason.replace(reason.find('@'), 1, s.root);
+    EXPECT_EQ(r.err, "wextool: " + s("odd") + ": " + reason + "\n");
+    EXPECT_EQ(samples(s("min/20220830")).size(), 1440u);
     EXPECT_FALSE(s.exists("min/20220829.wex"));
+    EXPECT_FALSE(s.exists("min/20220831.wex"));
   }
 }
 
