@@ -11,6 +11,7 @@
 #include <map>
 
 #include "csv.h"
+#include "filtering.h"
 #include "iaga2002.h"
 #include "report.h"
 #include "series.h"
@@ -281,4 +282,38 @@ int plotCommand(const Args& args, std::ostream& out, std::ostream& err) {
     return failed;
   }
   return writeFile(file, text, err) ? done : failed;
+}
+
+namespace {
+
+const char* const filterUsage =
+    "usage: wextool filter DATASET... --to minute|hour|day -d DIR\n"
+    "Filters datasets of one-second samples by the INTERMAGNET rules and writes the\n"
+    "results as datasets in DIR (made when missing), every channel on its own:\n"
+    "a minute value from the samples T-45 s .. T+45 s (Gaussian filter, 90 % of its\n"
+    "weight present), an hourly mean from 54 of 60 minutes, a daily mean from 1296\n"
+    "of 1440. The datasets of consecutive days are used across midnight.\n"
+    "  --to minute  a dataset per day, DIR/YYYYMMDD: 1440 samples from 00:00:00\n"
+    "  --to hour    a dataset per day, DIR/YYYYMMDD: 24 samples from 00:29:30\n"
+    "  --to day     one dataset named after the first day: a sample per day at\n"
+    "               11:59:30\n"
+    "  -d DIR       the directory of the new datasets\n";
+
+}  // namespace
+
+int filterCommand(const Args& args, std::ostream& out, std::ostream& err) {
+  Parsed p;
+  const int r = start("filter", filterUsage, args, {"--to", "-d"}, p, out, err);
+  if (r >= 0) return r;
+  const std::string to = option(p, "--to"), dir = option(p, "-d");
+  const std::map<std::string, Product> products = {
+      {"minute", Product::minute}, {"hour", Product::hour}, {"day", Product::day}};
+  const auto product = products.find(to);
+  if (product == products.end())
+    return usageError(err, "filter",
+                      to.empty() ? "--to is needed" : "--to takes minute, hour or day, not " + to,
+                      filterUsage);
+  if (dir.empty()) return usageError(err, "filter", "-d DIR is needed", filterUsage);
+  if (!makeDir(dir, err)) return failed;
+  return filterDatasets(p.datasets, product->second, dir, err) ? done : failed;
 }
