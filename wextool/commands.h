@@ -15,5 +15,6 @@ int infoCommand(const Args& args, std::ostream& out, std::ostream& err);
 int gapsCommand(const Args& args, std::ostream& out, std::ostream& err);
 int exportCommand(const Args& args, std::ostream& out, std::ostream& err);
 int plotCommand(const Args& args, std::ostream& out, std::ostream& err);
+int spikesCommand(const Args& args, std::ostream& out, std::ostream& err);
 
 #endif  // MAGWEX_WEXTOOL_COMMANDS_H

@@ -15,14 +15,18 @@ const char* const usage =
     "  gaps DATASET... [--min SECONDS]          runs of undefined samples\n"
     "  export DATASET... --format iaga2002|csv  [-o FILE | -d DIR] ...\n"
     "  plot DATASET -o FILE.svg                 [--width W] [--height H]\n"
+    "  spikes DATASET... [-d DIR]               isolated outliers, cleaned copies\n"
     "'wextool COMMAND --help' describes a command.\n";
 
 struct Command {
   const char* name;
   int (*run)(const Args&, std::ostream&, std::ostream&);
 };
-const Command commands[] = {
-    {"info", infoCommand}, {"gaps", gapsCommand}, {"export", exportCommand}, {"plot", plotCommand}};
+const Command commands[] = {{"info", infoCommand},
+                            {"gaps", gapsCommand},
+                            {"export", exportCommand},
+                            {"plot", plotCommand},
+                            {"spikes", spikesCommand}};
 
 }  // namespace
 
