@@ -293,7 +293,7 @@ const char* const spikesUsage =
     "channel, the value, the median around it and the difference. A defined sample\n"
     "is a spike when |value - median| > max(MIN, K * 1.4826 * MAD), the median and\n"
     "the MAD (median of the absolute deviations from the median) taken over the\n"
-    "defined samples within +-SECONDS of it, at least half of them there. With\n"
+    "defined samples within +-SECONDS of it, more than half of them defined. With\n"
     "several datasets each line starts with the dataset's name.\n"
     "  --window SECONDS  half width of the window (default 30), at least one\n"
     "                    sampling step\n"

@@ -352,42 +352,55 @@ std::string spikeLine(const iwex& set, const chan& c, const Spike& s, const std:
          fixed(s.median, d) + " " + fixed(s.value - s.median, d) + "\n";
 }
 
+namespace {
+
+// Lists the spikes of channel i of in on out, each line behind prefix, and
+// makes them undefined in copy unless it is null; the samples are read a
+// block at a time. False, with the reason in error, when a read or the copy
+// fails.
+bool channelSpikes(iwex& in, std::size_t i, const SpikeRule& rule, const std::string& prefix,
+                   CleanCopy* copy, std::ostream& out, std::string& error) {
+  chan& c = *in.chans[i];
+  const int end = c.Length();
+  SpikeFinder finder(halfWidth(rule.window, in.sampling.us), rule, c.offset,
+                     std::max(0LL, 0LL + end - c.offset));
+  // Reports the spikes settled so far.
+  const auto report = [&]() {
+    for (const Spike& s : finder.found) {
+      out << spikeLine(in, c, s, prefix);
+      if (copy && !copy->undefine(i, s.index, error)) return false;
+    }
+    finder.found.clear();
+    return true;
+  };
+  std::vector<double> block(readBlock);
+  for (long long from = c.offset; from < end;) {
+    const int m = static_cast<int>(std::min<long long>(readBlock, end - from));
+    if (c.read(static_cast<int>(from), m, block.data()) > 0) {
+      error = channelProblem(c, c.Status());
+      return false;
+    }
+    for (int j = 0; j < m; ++j) finder.push(block[j]);
+    if (!report()) return false;
+    from += m;
+  }
+  finder.finish();
+  return report();
+}
+
+}  // namespace
+
 bool listSpikes(const std::string& name, const SpikeRule& rule, const std::string& dir,
                 const std::string& prefix, std::set<std::string>& copied, std::ostream& out,
                 std::string& error) {
   iwex in;
   if (!openDataset(name, in, error)) return false;
   CleanCopy copy;
-  const bool cleaning = !dir.empty();
+  CleanCopy* const cleaning = dir.empty() ? nullptr : &copy;
   if (cleaning && !copy.start(in, dir, copied, error)) return false;
-  const int n = halfWidth(rule.window, in.sampling.us);
-  std::vector<double> block(readBlock);
-  for (std::size_t i = 0; i < in.chans.size(); ++i) {
-    chan& c = *in.chans[i];
-    if (!chan::holdsSamples(c.code)) continue;
-    const int end = c.Length();
-    SpikeFinder finder(n, rule, c.offset, std::max(0LL, 0LL + end - c.offset));
-    // Reports the spikes settled so far; false when the copy fails.
-    const auto report = [&]() {
-      for (const Spike& s : finder.found) {
-        out << spikeLine(in, c, s, prefix);
-        if (cleaning && !copy.undefine(i, s.index, error)) return false;
-      }
-      finder.found.clear();
-      return true;
-    };
-    for (long long from = c.offset; from < end;) {
-      const int m = static_cast<int>(std::min<long long>(readBlock, end - from));
-      if (c.read(static_cast<int>(from), m, block.data()) > 0) {
-        error = channelProblem(c, c.Status());
-        return false;
-      }
-      for (int j = 0; j < m; ++j) finder.push(block[j]);
-      if (!report()) return false;
-      from += m;
-    }
-    finder.finish();
-    if (!report()) return false;
-  }
+  for (std::size_t i = 0; i < in.chans.size(); ++i)
+    if (chan::holdsSamples(in.chans[i]->code) &&
+        !channelSpikes(in, i, rule, prefix, cleaning, out, error))
+      return false;
   return !cleaning || copy.finish(in, cleaningNote(rule), error);
 }

@@ -82,7 +82,7 @@ class SpikeFinder {
  private:
   void remove(long long leaving);
   void test(long long center);
-  double& at(long long j) { return ring[static_cast<std::size_t>(j % ring.size())]; }
+  double& at(long long j) { return ring[static_cast<std::size_t>(j) % ring.size()]; }
 
   long long n;
   double kSigma, min;
