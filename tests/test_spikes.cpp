@@ -393,6 +393,7 @@ TEST(CleanedCopy, ChangesTheSpikesAloneBitForBitOnEveryCode) {
       {chan::u4, 1e-7, 1, -5, {}},
       {chan::f4, 1, 1, 0, {}},
       {chan::f4, 0.3, 7, 48000.1, {}, 20},
+      {chan::f4, 1e-3, 1, 1e7, {}},  // a decoded value encodes to another float now and then
   };
   for (std::size_t c = 0; c < specs.size(); ++c) {
     for (int i = 0; i < count; ++i) {
@@ -407,7 +408,7 @@ TEST(CleanedCopy, ChangesTheSpikesAloneBitForBitOnEveryCode) {
   patchF4(dir, "in/d.4", 5, 0x7FC00001u);
   patchF4(dir, "in/d.4", 6, 0x80000000u);
   patchF4(dir, "in/d.4", 8, 0xFF800000u);
-  std::vector<std::string> files = {"d.wex", "d.1", "d.2", "d.3", "d.4", "d.5"};
+  std::vector<std::string> files = {"d.wex", "d.1", "d.2", "d.3", "d.4", "d.5", "d.6"};
   std::vector<std::string> before;
   for (const std::string& f : files) before.push_back(bytesOf(dir, "in/" + f));
 
