@@ -116,8 +116,10 @@ std::string spikeLine(const iwex& set, const chan& c, const Spike& s, const std:
 // description's comment, the description written by the dataset library. The
 // input is only read, and no copy replaces an input file or a file in copied,
 // the copies made before in the same run, to which this one's files are
-// added. False, with the reason in error, when the dataset could not be read
-// or its copy could not be written; a copy begun is then removed.
+// added. A copy whose description, read back, would give another time grid
+// or calibration (the description's writer rounds a hand-written one) is
+// refused. False, with the reason in error, when the dataset could not be
+// read or its copy could not be written; a copy begun is then removed.
 bool listSpikes(const std::string& name, const SpikeRule& rule, const std::string& dir,
                 const std::string& prefix, std::set<std::string>& copied, std::ostream& out,
                 std::string& error);
