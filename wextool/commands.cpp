@@ -9,12 +9,14 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "csv.h"
 #include "filtering.h"
 #include "iaga2002.h"
 #include "report.h"
 #include "series.h"
+#include "spikes.h"
 #include "svg.h"
 
 namespace {
@@ -316,4 +318,66 @@ int filterCommand(const Args& args, std::ostream& out, std::ostream& err) {
   if (dir.empty()) return usageError(err, "filter", "-d DIR is needed", filterUsage);
   if (!makeDir(dir, err)) return failed;
   return filterDatasets(p.datasets, product->second, dir, err) ? done : failed;
+}
+
+namespace {
+
+const char* const spikesUsage =
+    "usage: wextool spikes DATASET... [--window SECONDS] [--k K] [--min VALUE] [-d DIR]\n"
+    "Prints one line per spike, channel by channel in time order: the time, the\n"
+    "channel, the value, the median around it and the difference. A defined sample\n"
+    "is a spike when |value - median| > max(MIN, K * 1.4826 * MAD), the median and\n"
+    "the MAD (median of the absolute deviations from the median) taken over the\n"
+    "defined samples within +-SECONDS of it, more than half of them defined. With\n"
+    "several datasets each line starts with the dataset's name.\n"
+    "  --window SECONDS  half width of the window (default 30), at least one\n"
+    "                    sampling step\n"
+    "  --k K             threshold in robust standard deviations (default 5)\n"
+    "  --min VALUE       smallest difference that counts, in the channel's unit\n"
+    "                    (default 1)\n"
+    "  -d DIR            also writes a cleaned copy of every dataset into DIR (made\n"
+    "                    when missing), the spikes undefined, under its own name\n";
+
+// A positive finite number, all of text.
+bool positive(const std::string& text, double& value) {
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && value > 0 && std::isfinite(value);
+}
+
+}  // namespace
+
+int spikesCommand(const Args& args, std::ostream& out, std::ostream& err) {
+  Parsed p;
+  const int r = start("spikes", spikesUsage, args, {"--window", "--k", "--min", "-d"}, p, out, err);
+  if (r >= 0) return r;
+  SpikeRule rule;
+  for (const auto& [name, value] : std::initializer_list<std::pair<const char*, double*>>{
+           {"--window", &rule.window}, {"--k", &rule.k}, {"--min", &rule.min}})
+    if (p.options.count(name) && !positive(option(p, name), *value))
+      return usageError(err, "spikes",
+                        std::string(name) + " needs a positive number, not " + option(p, name),
+                        spikesUsage);
+  for (const std::string& name : p.datasets) {
+    const long long sampling = samplingOf(name);
+    if (rule.window * DT::usPerS < static_cast<double>(sampling))
+      return usageError(err, "spikes",
+                        "--window " + option(p, "--window", "30") +
+                            " is shorter than the sampling step of " + name,
+                        spikesUsage);
+  }
+  const std::string dir = option(p, "-d");
+  if (p.options.count("-d") && dir.empty())
+    return usageError(err, "spikes", "-d needs a directory", spikesUsage);
+  if (!dir.empty() && !makeDir(dir, err)) return failed;
+  std::set<std::string> copied;
+  int status = done;
+  for (const std::string& name : p.datasets) {
+    std::string error;
+    if (!listSpikes(name, rule, dir, p.datasets.size() > 1 ? name + " " : "", copied, out, error)) {
+      refuse(name, error, err);
+      status = failed;
+    }
+  }
+  return status;
 }

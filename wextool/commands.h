@@ -16,5 +16,6 @@ int gapsCommand(const Args& args, std::ostream& out, std::ostream& err);
 int exportCommand(const Args& args, std::ostream& out, std::ostream& err);
 int plotCommand(const Args& args, std::ostream& out, std::ostream& err);
 int filterCommand(const Args& args, std::ostream& out, std::ostream& err);
+int spikesCommand(const Args& args, std::ostream& out, std::ostream& err);
 
 #endif  // MAGWEX_WEXTOOL_COMMANDS_H

@@ -16,17 +16,16 @@ const char* const usage =
     "  export DATASET... --format iaga2002|csv  [-o FILE | -d DIR] ...\n"
     "  plot DATASET -o FILE.svg                 [--width W] [--height H]\n"
     "  filter DATASET... --to minute|hour|day   -d DIR\n"
+    "  spikes DATASET... [-d DIR]               isolated outliers, cleaned copies\n"
     "'wextool COMMAND --help' describes a command.\n";
 
 struct Command {
   const char* name;
   int (*run)(const Args&, std::ostream&, std::ostream&);
 };
-const Command commands[] = {{"info", infoCommand},
-                            {"gaps", gapsCommand},
-                            {"export", exportCommand},
-                            {"plot", plotCommand},
-                            {"filter", filterCommand}};
+const Command commands[] = {{"info", infoCommand},     {"gaps", gapsCommand},
+                            {"export", exportCommand}, {"plot", plotCommand},
+                            {"filter", filterCommand}, {"spikes", spikesCommand}};
 
 }  // namespace
 
