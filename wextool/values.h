@@ -28,7 +28,7 @@ constexpr int minDecimals = 2;
 
 class ValueText {
  public:
-  ValueText() = default;         // f4 without calibration
+  ValueText() = default;  // f4 without calibration
   explicit ValueText(const chan& c);
 
   // Writes the text of v (a defined value) at out, which has valueRoom

@@ -19,10 +19,12 @@ const char* const usage =
 
 struct Command {
   const char* name;
-  int (*run)(const Args&, std::ostream&, std::ostream&);
+  int (*run)(const wextool::Args&, std::ostream&, std::ostream&);
 };
-const Command commands[] = {
-    {"info", infoCommand}, {"gaps", gapsCommand}, {"export", exportCommand}, {"plot", plotCommand}};
+const Command commands[] = {{"info", wextool::infoCommand},
+                            {"gaps", wextool::gapsCommand},
+                            {"export", wextool::exportCommand},
+                            {"plot", wextool::plotCommand}};
 
 }  // namespace
 
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const Command& c : commands)
-    if (name == c.name) return c.run(Args(argv + 2, argv + argc), std::cout, std::cerr);
+    if (name == c.name) return c.run(wextool::Args(argv + 2, argv + argc), std::cout, std::cerr);
   std::cerr << (name.empty() ? "wextool: no command given\n"
                              : "wextool: unknown command " + name + "\n")
             << usage;
