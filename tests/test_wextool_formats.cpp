@@ -123,10 +123,10 @@ std::string csvOf(Dataset& d) {
 
 // Six samples across midnight from a start with a fraction of a second, two
 // of them undefined.
-const std::vector<double> kSix = {48983.48, N, N, 48983.5, -3.25, 48990};
-const char* const kSixStart = "30.08.2022 23:59:57.2506";
+const std::vector<double> sixValues = {48983.48, N, N, 48983.5, -3.25, 48990};
+const char* const sixStart = "30.08.2022 23:59:57.2506";
 
-const char* const kSixIaga =
+const char* const sixIaga =
     " Format                 IAGA-2002                                    |\n"
     " Source of Data         EXS Example Station                          |\n"
     " Station Name           EXS Example Station                          |\n"
@@ -156,10 +156,10 @@ const char* const kSixIaga =
     "2022-08-31 00:00:02.251 243     88888.00  88888.00  88888.00  48990.00\n";
 
 TEST(Iaga2002, SamplesAcrossMidnightWithAFractionAndGaps) {
-  Written w(Made(kSixStart, kSix));
+  Written w(Made(sixStart, sixValues));
   IagaOptions o;
   o.code = "exs";
-  EXPECT_EQ(iagaOf(w.d, o), kSixIaga);
+  EXPECT_EQ(iagaOf(w.d, o), sixIaga);
 }
 
 TEST(Iaga2002, EveryLineHas70CharactersAndThereAreAlways12HeaderRecords) {
@@ -297,7 +297,7 @@ TEST(Iaga2002, OptionsFillTheirRecordsAndTheFileName) {
 }
 
 TEST(Csv, SamplesAcrossMidnightWithAFractionAndGaps) {
-  Written w(Made(kSixStart, kSix));
+  Written w(Made(sixStart, sixValues));
   EXPECT_EQ(csvOf(w.d),
             "time,F\n"
             "2022-08-30T23:59:57.251Z,48983.48\n"
@@ -404,7 +404,7 @@ int count(const std::string& s, char c) {
 }
 
 TEST(Svg, SamplesAcrossMidnightWithAFractionAndGaps) {
-  Written w(Made(kSixStart, kSix));
+  Written w(Made(sixStart, sixValues));
   EXPECT_EQ(svgOf(w.d), golden("six_samples.svg"));
 }
 
