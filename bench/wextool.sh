@@ -14,6 +14,16 @@ root=$(dirname "$here")
 build=$(realpath -m "${1:-$root/build-release}")
 reps=${REPS:-7}
 
+# The synthetic days come from a Python 3 script, which a fresh Debian lacks.
+if ! command -v python3 >/dev/null; then
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y python3
+  else
+    echo "bench/wextool.sh needs Python 3 (Debian: apt-get install -y python3)" >&2
+    exit 1
+  fi
+fi
+
 options=(-DCMAKE_BUILD_TYPE=Release)
 [ -f "$build/CMakeCache.txt" ] || options+=(-DMAGWEX_TESTS=OFF)
 cmake -S "$root" -B "$build" "${options[@]}" >/dev/null

@@ -2,6 +2,8 @@
 // datasets, checked against a plain computation from the published weights
 // file (exact integer sums for the 90 % rule), not against the program's own
 // table.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +19,8 @@
 #include "magwex_fixture.h"
 
 namespace {
+
+using namespace wextool;
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -460,7 +464,18 @@ TEST_F(Filter, RefusesWhatCannotBeFilteredAndFiltersTheRest) {
          store(s("odd"), "29.08.2022 12:00:00", {{1, "F", "nT", ones}});
          std::filesystem::resize_file(s("odd.1"), 396);
        },
-       "data file @odd.1 is shorter than its description says"},
+       "data file @odd.1 has 396 bytes, the description says 400 bytes (100 samples of 4 bytes)"},
+      {"a named pipe for a data file",
+       [&](const Scratch& s) {
+         store(s("odd"), "29.08.2022 12:00:00", {{1, "F", "nT", ones}});
+         std::filesystem::remove(s("odd.1"));
+         ASSERT_EQ(mkfifo(s("odd.1").c_str(), 0644), 0);
+       },
+       "data file @odd.1 is a named pipe, not a regular file, the description says 400 bytes "
+       "(100 samples of 4 bytes)"},
+      {"a directory for a description",
+       [](const Scratch& s) { std::filesystem::create_directory(s("odd.wex")); },
+       "the description file @odd.wex is a directory, not a regular file"},
       {"no samples",
        [](const Scratch& s) {
          wex w;
@@ -468,7 +483,7 @@ TEST_F(Filter, RefusesWhatCannotBeFilteredAndFiltersTheRest) {
          w.Date(DT::date("29.08.2022 12:00:00"));
          w.add(1, chan::txt, 0)->Name("note");
        },
-       "no channel holds samples"},
+       "the dataset has no channel that holds samples"},
       {"another quantity on channel 1",
        [&](const Scratch& s) {
          store(s("odd"), "31.08.2022 12:00:00", {{1, "X", "nT", ones}});
@@ -484,7 +499,8 @@ TEST_F(Filter, RefusesWhatCannotBeFilteredAndFiltersTheRest) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     std::string reason = c.reason;
-    if (reason.find('@') != std::string::npos) reason.replace(reason.find('@'), 1, s.root);
+    for (std::size_t at; (at = reason.find('@')) != std::string::npos;)
+      reason.replace(at, 1, s.root);
     EXPECT_EQ(r.err, "wextool: " + s("odd") + ": " + reason + "\n");
     EXPECT_EQ(samples(s("min/20220830")).size(), 1440u);
     EXPECT_FALSE(s.exists("min/20220829.wex"));
@@ -566,7 +582,8 @@ TEST_F(Filter, CommandLine) {
        "wextool: " + s("no/such") + ": cannot be made (No such file or directory)"},
       {{s("none"), "--to", "minute", "-d", s("d")},
        1,
-       "wextool: " + s("none") + ": the description file cannot be opened"},
+       "wextool: " + s("none") + ": the description file " + s("none.wex") +
+           " cannot be opened (No such file or directory)"},
   };
   for (const Case& c : cases) {
     const Ran r = filter(c.args);

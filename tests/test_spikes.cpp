@@ -3,6 +3,7 @@
 // the cleaned copies read back through the dataset library, and the
 // command's options.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -18,6 +19,8 @@
 #include "scratch.h"
 
 namespace {
+
+using namespace wextool;
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -365,13 +368,18 @@ TEST(SpikesCommand, NamesTheDatasetsWhenThereAreSeveralAndGoesOnPastAnUnreadable
   writeDataset(dir("a"), {{chan::f4, 1, 1, 0, x}});
   writeDataset(dir("b"), {{chan::f4, 1, 1, 0, x}});
   dir.put("b.1", std::string(40, '\0'));  // shorter than its 400 bytes
-  const Outcome r = spikes({dir("a"), dir("b"), dir("c"), dir("a.wex")});
+  ASSERT_EQ(mkfifo(dir("p.wex").c_str(), 0644), 0);
+  const Outcome r = spikes({dir("a"), dir("b"), dir("c"), dir("p"), dir("a.wex")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, dir("a") + " 2022-08-30T00:00:10.000Z F 48030.00 48000.00 30.00\n" +
                        dir("a.wex") + " 2022-08-30T00:00:10.000Z F 48030.00 48000.00 30.00\n");
   EXPECT_EQ(r.err, "wextool: " + dir("b") + ": data file " + dir("b.1") +
-                       " has 40 bytes, the description says 400\n" + "wextool: " + dir("c") +
-                       ": the description file cannot be opened\n");
+                       " has 40 bytes, the description says 400 bytes (100 samples of 4 "
+                       "bytes)\n" +
+                       "wextool: " + dir("c") + ": the description file " + dir("c.wex") +
+                       " cannot be opened (No such file or directory)\n" + "wextool: " + dir("p") +
+                       ": the description file " + dir("p.wex") +
+                       " is a named pipe, not a regular file\n");
 }
 
 // The bytes of a file.

@@ -1,9 +1,15 @@
 // wextool end to end, on datasets that magwex writes from small day files:
 // a day with gaps, a day that starts with a fraction of a second, a full day
 // and the bundled example.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cmath>
 #include <sstream>
+#include <thread>
 
+#include "../dataset/wex.h"
 #include "magwex_fixture.h"
 
 namespace {
@@ -78,6 +84,32 @@ bool wellFormed(const std::string& xml) {
 class Wextool : public Magwex {
  protected:
   Result tool(const std::vector<std::string>& args) { return runProgram(WEXTOOL_BIN, args); }
+
+  // tool, killed when it has not ended after a long while: a guard for
+  // inputs that could make it wait forever, never a measure of its speed.
+  Result toolOrKill(const std::vector<std::string>& args) {
+    const pid_t pid = start(args, WEXTOOL_BIN);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      siginfo_t ended{};
+      waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT);
+      if (ended.si_pid != 0 || std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    return finish(pid);
+  }
+
+  // Writes the dataset name (one f4 channel F of that scale, one-second
+  // samples from 30.08.2022 21:00:00) through the dataset library.
+  void writeDataset(const std::string& name, const std::vector<double>& values, double scale = 1) {
+    wex w;
+    w.create(work + name);
+    w.Date(DT::date("30.08.2022 21:00:00"))->Sampling(DT::time(DT::usPerS));
+    w.Length(static_cast<int>(values.size()));
+    w.add(1, chan::f4, 0)->Name("F")->Unit("nT")->scale = scale;
+    w.write(1, static_cast<int>(values.size()), values.data());
+  }
 
   // Converts the day files put into in/ into out/.
   void convertDays() { ASSERT_EQ(convert().status, 0); }
@@ -239,10 +271,11 @@ TEST_F(Wextool, UnreadableDatasetsAreNamedAndTheOthersGoThrough) {
   const Result info = tool({"info", "missing", "empty", "out/20220831", "out/20220830"});
   EXPECT_EQ(info.status, 1);
   EXPECT_EQ(info.err,
-            "wextool: missing: the description file cannot be opened\n"
+            "wextool: missing: the description file missing.wex cannot be opened (No such file or "
+            "directory)\n"
             "wextool: empty: the description file is empty or shorter than its type identifier\n"
             "wextool: out/20220831: data file out/20220831.1 has 12 bytes, the description says 20 "
-            "(5 samples of 4 bytes)\n");
+            "bytes (5 samples of 4 bytes)\n");
   EXPECT_NE(info.out.find("    problem   data file out/20220831.1 has 12 bytes"),
             std::string::npos);
   EXPECT_NE(info.out.find("out/20220830\n  site        EXS\n"), std::string::npos)
@@ -254,16 +287,17 @@ TEST_F(Wextool, UnreadableDatasetsAreNamedAndTheOthersGoThrough) {
   EXPECT_EQ(exp.status, 1);
   EXPECT_EQ(exp.err,
             "wextool: out/20220831: data file out/20220831.1 has 12 bytes, the description says 20 "
-            "(5 samples of 4 bytes)\n"
-            "wextool: missing: the description file cannot be opened\n");
+            "bytes (5 samples of 4 bytes)\n"
+            "wextool: missing: the description file missing.wex cannot be opened (No such file or "
+            "directory)\n");
   EXPECT_EQ(files("x"), std::vector<std::string>{"20220830.csv"});
 
   std::remove((work + "out/20220830.1").c_str());
   const Result plot = tool({"plot", "out/20220830", "-o", "p.svg"});
   EXPECT_EQ(plot.status, 1);
   EXPECT_EQ(plot.err,
-            "wextool: out/20220830: data file out/20220830.1 cannot be opened; the description "
-            "says 40 bytes (10 samples of 4 bytes)\n");
+            "wextool: out/20220830: data file out/20220830.1 cannot be opened (No such file or "
+            "directory), the description says 40 bytes (10 samples of 4 bytes)\n");
   EXPECT_FALSE(exists("p.svg"));
   EXPECT_EQ(tool({"gaps", "out/20220830"}).status, 1);
 }
@@ -310,6 +344,12 @@ TEST_F(Wextool, WrongUsageExitsWithTwoAndPrintsTheUsage) {
     EXPECT_EQ(r.out, "") << what;
     EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << what << "\n" << r.err;
     EXPECT_NE(r.err.find("usage: wextool"), std::string::npos) << what;
+    if (!c.args.empty() && c.args[0] != "show") {
+      EXPECT_NE(r.err.find("'wextool " + c.args[0] + " --help' describes the command.\n"),
+                std::string::npos)
+          << what << ": a short usage and where the rest is";
+    }
+    EXPECT_EQ(r.err.find("  --"), std::string::npos) << what << ": no option list";
   }
   EXPECT_FALSE(exists("p.svg"));
 }
@@ -321,9 +361,183 @@ TEST_F(Wextool, HelpOfEveryCommandGoesToStandardOutput) {
     EXPECT_EQ(r.out.rfind("usage: wextool " + command + " DATASET", 0), 0u) << r.out;
     EXPECT_EQ(r.err, "") << command;
   }
+  EXPECT_NE(tool({"plot", "--help"}).out.find("--height H  height in pixels, 200 to 10000"),
+            std::string::npos);
   const Result r = tool({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("usage: wextool COMMAND", 0), 0u);
+}
+
+// Every command on every kind of file that is not a regular file, in place
+// of the description or of the data file: refused by name, without waiting,
+// and the good dataset behind them still goes through.
+TEST_F(Wextool, NoCommandWaitsOnAFileThatIsNotARegularFile) {
+  put("in/20220830.G90", gapDay());
+  convertDays();
+  for (const char* name : {"fifo", "dir", "device", "good"})
+    for (const char* ext : {".wex", ".1"})
+      fs::copy_file(work + "out/20220830" + ext, work + "out/" + name + ext);
+  // The description names its own file: make each copy's entry match.
+  for (const char* name : {"fifo", "dir", "device", "good"}) {
+    std::string d = file(std::string("out/") + name + ".wex");
+    d.replace(d.find("file{20220830}"), 14, std::string("file{") + name + "}");
+    d.replace(d.find("file{20220830.1}"), 16, std::string("file{") + name + ".1}");
+    put(std::string("out/") + name + ".wex", d);
+  }
+  fs::remove(work + "out/fifo.1");
+  ASSERT_EQ(mkfifo((work + "out/fifo.1").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((work + "pipe.wex").c_str(), 0644), 0);
+  mkdir("folder.wex");
+  fs::remove(work + "out/dir.1");
+  mkdir("out/dir.1");
+  fs::remove(work + "out/device.1");
+  fs::create_symlink("/dev/zero", work + "out/device.1");
+  const std::string expected =
+      "wextool: pipe: the description file pipe.wex is a named pipe, not a regular file\n"
+      "wextool: folder: the description file folder.wex is a directory, not a regular file\n"
+      "wextool: out/fifo: data file out/fifo.1 is a named pipe, not a regular file, the "
+      "description says 40 bytes (10 samples of 4 bytes)\n"
+      "wextool: out/dir: data file out/dir.1 is a directory, not a regular file, the description "
+      "says 40 bytes (10 samples of 4 bytes)\n"
+      "wextool: out/device: data file out/device.1 is a device, not a regular file, the "
+      "description says 40 bytes (10 samples of 4 bytes)\n";
+  const std::vector<std::string> datasets = {"pipe",    "folder",     "out/fifo",
+                                             "out/dir", "out/device", "out/good"};
+  const std::vector<std::vector<std::string>> commands = {
+      {"info"},
+      {"gaps"},
+      {"export", "--format", "csv", "-d", "x"},
+      {"export", "--format", "iaga2002", "--iaga-code", "EXS", "-d", "y"}};
+  for (std::vector<std::string> args : commands) {
+    args.insert(args.begin() + 1, datasets.begin(), datasets.end());
+    const Result r = toolOrKill(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, expected) << args[0];
+  }
+  EXPECT_EQ(files("x"), std::vector<std::string>{"good.csv"});
+  EXPECT_EQ(files("y"), std::vector<std::string>{"exs20220830vsec.sec"});
+  for (const std::string& d : datasets) {
+    const Result r = toolOrKill({"plot", d, "-o", "p.svg"});
+    EXPECT_EQ(r.status, d == "out/good" ? 0 : 1) << d << ": " << r.err;
+  }
+}
+
+TEST_F(Wextool, ExportRefusesTwoDatasetsThatGiveOneFileName) {
+  put("in/20220830.G90", gapDay());
+  convertDays();
+  for (const char* dir : {"a", "b"}) {
+    mkdir(dir);
+    for (const char* ext : {".wex", ".1"})
+      fs::copy_file(work + "out/20220830" + ext, work + dir + "/20220830" + ext);
+  }
+  const Result csv =
+      tool({"export", "a/20220830.wex", "b/20220830.wex", "--format", "csv", "-d", "x"});
+  EXPECT_EQ(csv.status, 2);
+  EXPECT_EQ(csv.err.rfind("wextool export: the datasets a/20220830.wex and b/20220830.wex would "
+                          "both be written to x/20220830.csv\n",
+                          0),
+            0u)
+      << csv.err;
+  EXPECT_FALSE(exists("x")) << "nothing is written";
+  const Result iaga =
+      tool({"export", "out/20220830", "a/20220830", "--format", "iaga2002", "-d", "y"});
+  EXPECT_EQ(iaga.status, 2);
+  EXPECT_NE(iaga.err.find("out/20220830 and a/20220830 would both be written to "
+                          "y/xxx20220830vsec.sec"),
+            std::string::npos)
+      << iaga.err;
+  EXPECT_FALSE(exists("y"));
+}
+
+// A data file that does not match its description, in both directions:
+// every command names the reason with both sizes and exits 1.
+TEST_F(Wextool, EveryCommandChecksTheDatasetTheSameWay) {
+  put("in/20220830.G90", gapDay());
+  convertDays();
+  struct Case {
+    const char* what;
+    std::string description, data;
+    const char* error;
+  };
+  const std::string description = file("out/20220830.wex"), data = file("out/20220830.1");
+  std::string negative = description;
+  negative.replace(negative.find(" length{10}", negative.find("[channel]")), 11, " length{-5}");
+  const Case cases[] = {
+      {"longer", description, data + std::string(8, '\0'),
+       "data file out/20220830.1 has 48 bytes, the description says 40 bytes (10 samples of 4 "
+       "bytes)"},
+      {"shorter", description, data.substr(0, 39),
+       "data file out/20220830.1 has 39 bytes, the description says 40 bytes (10 samples of 4 "
+       "bytes)"},
+      {"negative length", negative, data,
+       "channel 1: the description gives a length of -5 samples; data file out/20220830.1 has 40 "
+       "bytes"},
+  };
+  for (const Case& c : cases) {
+    put("out/20220830.wex", c.description);
+    put("out/20220830.1", c.data);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"info", "out/20220830"},
+                                               {"gaps", "out/20220830"},
+                                               {"export", "out/20220830", "--format", "csv"},
+                                               {"export", "out/20220830", "--format", "iaga2002"},
+                                               {"plot", "out/20220830", "-o", "p.svg"}}) {
+      const Result r = tool(args);
+      EXPECT_EQ(r.status, 1) << c.what << ": " << args[0];
+      EXPECT_EQ(r.err, "wextool: out/20220830: " + std::string(c.error) + "\n")
+          << c.what << ": " << args[0];
+    }
+  }
+  EXPECT_FALSE(exists("p.svg"));
+}
+
+TEST_F(Wextool, AFailedExportOrPlotLeavesNoFile) {
+  std::vector<double> values(100000, 48000.0);
+  values.back() = 1e6;  // too wide for IAGA-2002, found at the end
+  writeDataset("wide", values);
+  writeDataset("huge", {1.5e308, -1.5e308}, 1e308);
+  mkdir("o");
+  put("o/kept.sec", "old");
+  const Result e = tool({"export", "wide", "--format", "iaga2002", "-o", "o/kept.sec"});
+  EXPECT_EQ(e.status, 1);
+  EXPECT_NE(e.err.find("value 1000000.00, does not fit"), std::string::npos) << e.err;
+  const Result p = tool({"plot", "huge", "-o", "o/new.svg"});
+  EXPECT_EQ(p.status, 1);
+  EXPECT_EQ(p.err, "wextool: huge: the values are too large to plot\n");
+  EXPECT_EQ(files("o"), std::vector<std::string>{"kept.sec"}) << "no partial or temporary file";
+  EXPECT_EQ(file("o/kept.sec"), "old");
+  const Result ok = tool({"export", "huge", "--format", "csv", "-o", "o/kept.sec"});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(files("o"), std::vector<std::string>{"kept.sec"});
+  struct stat st;
+  ASSERT_EQ(stat((work + "o/kept.sec").c_str(), &st), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "the permissions of a file made anew";
+}
+
+TEST_F(Wextool, ADashWritesToStandardOutput) {
+  put("in/20220830.G90", gapDay());
+  convertDays();
+  const Result csv = tool({"export", "out/20220830", "--format", "csv", "-o", "-"});
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.out, tool({"export", "out/20220830", "--format", "csv"}).out);
+  const Result plot = tool({"plot", "out/20220830", "-o", "-"});
+  EXPECT_EQ(plot.status, 0);
+  EXPECT_TRUE(wellFormed(plot.out));
+  EXPECT_FALSE(exists("-"));
+}
+
+TEST_F(Wextool, AMissingDescriptionIsNamedWithTheSystemsReason) {
+  put("in/20220830.G90", gapDay());
+  convertDays();
+  const Result r = tool({"info", "out", "out/20220830.1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "wextool: out: the description file out.wex cannot be opened (No such file or "
+            "directory)\n"
+            "wextool: out/20220830.1: the description file out/20220830.1.wex cannot be opened "
+            "(No such file or directory)\n");
 }
 
 }  // namespace

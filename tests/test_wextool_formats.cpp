@@ -1,10 +1,15 @@
-// wextool's writers on their own: IAGA-2002, CSV and SVG text of small
-// in-memory datasets against golden texts, and the rules each format keeps.
+// wextool's writers on their own: IAGA-2002, CSV, SVG and the reports of
+// small datasets written through the dataset library, against golden texts;
+// the value text against plain formatting; runs found across blocks.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,30 +19,68 @@
 #include "../wextool/iaga2002.h"
 #include "../wextool/report.h"
 #include "../wextool/svg.h"
+#include "../wextool/times.h"
+#include "scratch.h"
 
 namespace {
 
+using namespace wextool;
+
 const double N = NAN;
 
-// A one-channel dataset out/20220830 of one-second samples from start.
-void fill(Series& s, const std::string& start, const std::vector<double>& values) {
-  s.set.site = "EXS Example Station";
-  s.set.latitude = "52.0733";
-  s.set.longitude = "20.8003";
-  s.set.height = "108 m";
-  s.set.comment = "GSM-90 total field";
-  s.set.path = "out/20220830";
-  s.set.date = DT::date(start);
-  s.set.sampling = DT::time(1000000);
-  s.set.length = static_cast<int>(values.size());
-  Channel c;
-  c.number = 1;
-  c.name = "F";
-  c.unit = "nT";
-  c.code = "f4";
-  c.values = values;
-  s.channels.push_back(c);
-}
+// A dataset to write: the header and its channels with their samples.
+struct Made {
+  struct Channel {
+    std::string name = "F", unit = "nT";
+    int code = chan::f4;
+    double scale = 1, sensitivity = 1, base = 0;
+    std::vector<double> values;
+  };
+  std::string site = "EXS Example Station", latitude = "52.0733", longitude = "20.8003",
+              height = "108 m", comment = "GSM-90 total field";
+  std::string start = "30.08.2022 21:00:00";
+  long long samplingUs = DT::usPerS;
+  std::vector<Channel> channels;
+
+  Made(const std::string& start, const std::vector<double>& values) : start(start) {
+    channels.emplace_back();
+    channels[0].values = values;
+  }
+};
+
+// Writes m as the dataset 20220830 of the scratch directory and opens it.
+class Written {
+ public:
+  explicit Written(const Made& m) {
+    {
+      wex w;
+      w.create(dir("20220830"));
+      w.Date(DT::date(m.start))
+          ->Sampling(DT::time(m.samplingUs))
+          ->Site(m.site)
+          ->Latitude(m.latitude)
+          ->Longitude(m.longitude)
+          ->Height(m.height)
+          ->Comment(m.comment);
+      std::size_t length = 0;
+      for (std::size_t i = 0; i < m.channels.size(); ++i) {
+        const Made::Channel& c = m.channels[i];
+        chan* made = w.add(static_cast<int>(i) + 1, c.code, 0);
+        made->Name(c.name)->Unit(c.unit);
+        made->scale = c.scale;
+        made->sensitivity = c.sensitivity;
+        made->base = c.base;
+        w.write(static_cast<int>(i) + 1, static_cast<int>(c.values.size()), c.values.data());
+        length = std::max(length, c.values.size());
+      }
+      w.Length(static_cast<int>(length));
+    }
+    std::string error;
+    EXPECT_TRUE(openDataset(dir("20220830"), d, error)) << error;
+  }
+  Dataset d;
+  Scratch dir{"wextool"};
+};
 
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> out;
@@ -51,12 +94,39 @@ std::string golden(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Runs a writer into a string; the writer's result in ok, its error in error.
+template <class Write>
+std::string written(Write write, bool& ok, std::string& error) {
+  std::ostringstream s;
+  Output o(s);
+  ok = write(o, error) && o.commit();
+  return s.str();
+}
+
+std::string iagaOf(Dataset& d, const IagaOptions& o = IagaOptions()) {
+  bool ok = false;
+  std::string error;
+  const std::string text =
+      written([&](Output& out, std::string& e) { return iaga2002(d, o, out, e); }, ok, error);
+  EXPECT_TRUE(ok) << error;
+  return text;
+}
+
+std::string csvOf(Dataset& d) {
+  bool ok = false;
+  std::string error;
+  const std::string text =
+      written([&](Output& out, std::string& e) { return csv(d, out, e); }, ok, error);
+  EXPECT_TRUE(ok) << error;
+  return text;
+}
+
 // Six samples across midnight from a start with a fraction of a second, two
 // of them undefined.
-const std::vector<double> kSix = {48983.48, N, N, 48983.5, -3.25, 48990};
-const char* const kSixStart = "30.08.2022 23:59:57.2506";
+const std::vector<double> sixValues = {48983.48, N, N, 48983.5, -3.25, 48990};
+const char* const sixStart = "30.08.2022 23:59:57.2506";
 
-const char* const kSixIaga =
+const char* const sixIaga =
     " Format                 IAGA-2002                                    |\n"
     " Source of Data         EXS Example Station                          |\n"
     " Station Name           EXS Example Station                          |\n"
@@ -85,27 +155,20 @@ const char* const kSixIaga =
     "2022-08-31 00:00:01.251 243     88888.00  88888.00  88888.00     -3.25\n"
     "2022-08-31 00:00:02.251 243     88888.00  88888.00  88888.00  48990.00\n";
 
-std::string iagaOf(Series& s, const IagaOptions& o = IagaOptions()) {
-  std::string text, error;
-  EXPECT_TRUE(iaga2002(s, o, text, error)) << error;
-  return text;
-}
-
 TEST(Iaga2002, SamplesAcrossMidnightWithAFractionAndGaps) {
-  Series s;
-  fill(s, kSixStart, kSix);
+  Written w(Made(sixStart, sixValues));
   IagaOptions o;
   o.code = "exs";
-  EXPECT_EQ(iagaOf(s, o), kSixIaga);
+  EXPECT_EQ(iagaOf(w.d, o), sixIaga);
 }
 
 TEST(Iaga2002, EveryLineHas70CharactersAndThereAreAlways12HeaderRecords) {
-  Series s;
-  fill(s, "30.08.2022 21:00:00", {1, 2});
-  s.set.site = "A site\twith a tab, a | bar, \xC5\x9Bwider and a name far too long for one record";
-  s.set.latitude = "north";
-  s.set.comment = std::string(200, 'x') + " and words to wrap over several comment records";
-  const std::vector<std::string> lines = splitLines(iagaOf(s));
+  Made m("30.08.2022 21:00:00", {1, 2});
+  m.site = "A site\twith a tab, a | bar, \xC5\x9Bwider and a name far too long for one record";
+  m.latitude = "north";
+  m.comment = std::string(200, 'x') + " and words to wrap over several comment records";
+  Written w(m);
+  const std::vector<std::string> lines = splitLines(iagaOf(w.d));
   int records = 0;
   for (const std::string& l : lines) {
     EXPECT_EQ(l.size(), 70u) << l;
@@ -118,10 +181,48 @@ TEST(Iaga2002, EveryLineHas70CharactersAndThereAreAlways12HeaderRecords) {
   EXPECT_EQ(lines[4], " Geodetic Latitude                                                   |");
 }
 
+// The dataset comment's records read back, each one's text without the
+// frame, joined by joiner.
+std::string commentText(const std::string& iaga, const std::string& joiner) {
+  std::string text;
+  const std::vector<std::string> lines = splitLines(iaga);
+  // Behind the first comment record, the exporter's own, up to the column
+  // comment.
+  for (std::size_t i = 13; i < lines.size() && lines[i].find("not recorded") == std::string::npos;
+       ++i) {
+    EXPECT_EQ(lines[i].size(), 70u);
+    std::string t = lines[i].substr(3, 66);
+    t.erase(t.find_last_not_of(' ') + 1);
+    text += (text.empty() ? "" : joiner) + t;
+  }
+  return text;
+}
+
+TEST(Iaga2002, ALongCommentIsWrappedWhole) {
+  struct Case {
+    const char* what;
+    std::string comment, joiner;
+  };
+  std::string words;
+  for (int i = 0; i < 20000; ++i) words += "word" + std::to_string(i % 97) + " ";
+  words.pop_back();
+  const Case cases[] = {
+      {"words", words, " "},
+      {"one long word", std::string(300000, 'x'), ""},
+  };
+  for (const Case& c : cases) {
+    Made m("30.08.2022 21:00:00", {1});
+    m.comment = c.comment;
+    Written w(m);
+    const std::string text = commentText(iagaOf(w.d), c.joiner);
+    EXPECT_EQ(text.size(), c.comment.size()) << c.what;
+    EXPECT_TRUE(text == c.comment) << c.what;
+  }
+}
+
 TEST(Iaga2002, AWholeDayOfWholeSecondsHasNoSpanComments) {
-  Series s;
-  fill(s, "29.08.2022 00:00:00", std::vector<double>(86400, 49000));
-  const std::string text = iagaOf(s);
+  Written w(Made("29.08.2022 00:00:00", std::vector<double>(86400, 49000)));
+  const std::string text = iagaOf(w.d);
   EXPECT_EQ(text.find("Start Time"), std::string::npos);
   EXPECT_EQ(text.find("Duration"), std::string::npos);
   EXPECT_EQ(text.find("fraction"), std::string::npos);
@@ -130,9 +231,8 @@ TEST(Iaga2002, AWholeDayOfWholeSecondsHasNoSpanComments) {
 }
 
 TEST(Iaga2002, TimesRoundToTheMillisecondWithTheCarryNeverSecond60) {
-  Series s;
-  fill(s, "31.12.2022 23:59:58.9996", {1, 2});
-  const std::vector<std::string> lines = splitLines(iagaOf(s));
+  Written w(Made("31.12.2022 23:59:58.9996", {1, 2}));
+  const std::vector<std::string> lines = splitLines(iagaOf(w.d));
   EXPECT_EQ(lines[lines.size() - 2].substr(0, 27), "2022-12-31 23:59:59.000 365");
   EXPECT_EQ(lines.back().substr(0, 27), "2023-01-01 00:00:00.000 001");
 }
@@ -147,20 +247,25 @@ TEST(Iaga2002, RefusesWhatTheFormatCannotHold) {
   const Case cases[] = {
       {"value too wide",
        {1, 1e6},
-       1000000,
-       "sample 1 at 2022-08-30T21:00:01.000Z, value 1000000.00"},
-      {"negative too wide", {-100000}, 1000000, "does not fit"},
-      {"infinite", {-INFINITY}, 1000000, "does not fit"},
-      {"minute sampling", {1}, 60000000, "needs one-second sampling, the dataset has 1m"},
+       DT::usPerS,
+       "sample 1 at 2022-08-30T21:00:01.000Z, value 1000000.00, does not fit"},
+      {"negative too wide", {-100000}, DT::usPerS, "does not fit"},
+      {"infinite", {-INFINITY}, DT::usPerS, "value -inf, does not fit"},
+      {"two-second sampling",
+       {1},
+       2 * DT::usPerS,
+       "needs a sampling of 1 second, 1 minute, 1 hour or 1 day, the dataset has 2s"},
   };
   for (const Case& c : cases) {
-    Series s;
-    fill(s, "30.08.2022 21:00:00", c.values);
-    s.set.sampling = DT::time(c.samplingUs);
-    std::string text = "untouched", error;
-    EXPECT_FALSE(iaga2002(s, IagaOptions(), text, error)) << c.what;
+    Made m("30.08.2022 21:00:00", c.values);
+    m.samplingUs = c.samplingUs;
+    Written w(m);
+    bool ok = true;
+    std::string error;
+    written([&](Output& o, std::string& e) { return iaga2002(w.d, IagaOptions(), o, e); }, ok,
+            error);
+    EXPECT_FALSE(ok) << c.what;
     EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
-    EXPECT_EQ(text, "untouched") << c.what;
   }
 }
 
@@ -176,14 +281,13 @@ TEST(Iaga2002, OptionsFillTheirRecordsAndTheFileName) {
        " Source of Data         Institute "},
   };
   for (const Case& c : cases) {
-    Series s;
-    fill(s, "30.08.2022 21:00:00", {1});
+    Written w(Made("30.08.2022 21:00:00", {1}));
     IagaOptions o;
     o.code = c.code;
     o.source = c.source;
     ASSERT_TRUE(iagaDataType(c.type, o.dataType)) << c.type;
-    EXPECT_EQ(iagaFileName(s, o), c.name);
-    EXPECT_NE(iagaOf(s, o).find(c.record), std::string::npos) << c.record;
+    EXPECT_EQ(iagaFileName(w.d, o), c.name);
+    EXPECT_NE(iagaOf(w.d, o).find(c.record), std::string::npos) << c.record;
   }
   std::string canonical;
   EXPECT_FALSE(iagaDataType("Reported", canonical));
@@ -193,11 +297,8 @@ TEST(Iaga2002, OptionsFillTheirRecordsAndTheFileName) {
 }
 
 TEST(Csv, SamplesAcrossMidnightWithAFractionAndGaps) {
-  Series s;
-  fill(s, kSixStart, kSix);
-  std::string text, error;
-  ASSERT_TRUE(csv(s, text, error));
-  EXPECT_EQ(text,
+  Written w(Made(sixStart, sixValues));
+  EXPECT_EQ(csvOf(w.d),
             "time,F\n"
             "2022-08-30T23:59:57.251Z,48983.48\n"
             "2022-08-30T23:59:58.251Z,\n"
@@ -207,37 +308,131 @@ TEST(Csv, SamplesAcrossMidnightWithAFractionAndGaps) {
             "2022-08-31T00:00:02.251Z,48990.00\n");
 }
 
-TEST(Csv, KeepsTheDecimalsOfTheStoredValueAndQuotesAnOddName) {
-  Series s;
-  fill(s, "30.08.2022 21:00:00", {0.125, 48983.4765625, 1e-3});
-  s.channels[0].name = "F, \"raw\"";
-  std::string text, error;
-  ASSERT_TRUE(csv(s, text, error));
-  EXPECT_EQ(text,
-            "time,\"F, \"\"raw\"\"\"\n"
-            "2022-08-30T21:00:00.000Z,0.125\n"
-            "2022-08-30T21:00:01.000Z,48983.477\n"
-            "2022-08-30T21:00:02.000Z,0.001\n");
+TEST(Csv, EveryValueNamesItsStoredSampleAndAnOddNameIsQuoted) {
+  struct Case {
+    const char* what;
+    int code;
+    double scale, base;
+    std::vector<double> values;
+    const char* column;  // the values as printed, one per line
+  };
+  const Case cases[] = {
+      {"f4 as the converter writes it",
+       chan::f4,
+       1,
+       0,
+       {48991.74, 0.125, 48990, 1e-3, -0.5},
+       "48991.74\n0.125\n48990.00\n0.001\n-0.50\n"},
+      {"u4 of step 0.001",
+       chan::u4,
+       0.001,
+       0,
+       {40479.611, -89999.999, 123456.789, 123456.790},
+       "40479.611\n-89999.999\n123456.789\n123456.790\n"},
+      {"u3 of step 1e-5",
+       chan::u3,
+       1e-5,
+       40000,
+       {40012.34567, 40000},
+       "40012.34567\n40000.00000\n"},
+      {"u2 of step 0.5", chan::u2, 0.5, 48000, {48010.2, 48000}, "48010.00\n48000.00\n"},
+      {"f4 with a calibration", chan::f4, 0.5, 40000, {48983.48, 40000.25}, "48983.48\n40000.25\n"},
+  };
+  for (const Case& c : cases) {
+    Made m("30.08.2022 21:00:00", c.values);
+    m.channels[0].name = "F, \"raw\"";
+    m.channels[0].code = c.code;
+    m.channels[0].scale = c.scale;
+    m.channels[0].base = c.base;
+    Written w(m);
+    std::string column;
+    const std::vector<std::string> lines = splitLines(csvOf(w.d));
+    EXPECT_EQ(lines[0], "time,\"F, \"\"raw\"\"\"") << c.what;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+      column += lines[i].substr(lines[i].find(',') + 1) + "\n";
+    EXPECT_EQ(column, c.column) << c.what;
+  }
 }
 
-TEST(Writers, ADatasetWithoutAReadableChannelIsRefused) {
-  Series s;
-  fill(s, "30.08.2022 21:00:00", {1, 2});
-  s.channels[0].values.clear();
-  s.channels[0].problem = "data file out/20220830.1 has 4 bytes, the description says 8";
-  std::string text, error;
-  EXPECT_FALSE(csv(s, text, error));
-  EXPECT_EQ(error, s.channels[0].problem);
-  EXPECT_FALSE(iaga2002(s, IagaOptions(), text, error));
-  EXPECT_FALSE(svg(s, 400, 240, text, error));
-  s.channels.clear();
-  EXPECT_FALSE(csv(s, text, error));
+TEST(Csv, EveryChannelIsAColumn) {
+  Made m("30.08.2022 21:00:00", {1, N});
+  m.channels.push_back(m.channels[0]);
+  m.channels[1].name = "Z";
+  m.channels[1].values = {N, -2.5};
+  Written w(m);
+  EXPECT_EQ(csvOf(w.d),
+            "time,F,Z\n"
+            "2022-08-30T21:00:00.000Z,1.00,\n"
+            "2022-08-30T21:00:01.000Z,,-2.50\n");
+}
+
+TEST(Writers, ADatasetWithADamagedChannelIsRefused) {
+  Written w(Made("30.08.2022 21:00:00", {1, 2}));
+  w.d.channels[0].problem = "data file out/20220830.1 has 4 bytes, the description says 8";
+  bool ok = true;
+  std::string error;
+  written([&](Output& o, std::string& e) { return csv(w.d, o, e); }, ok, error);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, w.d.channels[0].problem);
+  written([&](Output& o, std::string& e) { return iaga2002(w.d, IagaOptions(), o, e); }, ok, error);
+  EXPECT_FALSE(ok);
+  written([&](Output& o, std::string& e) { return svg(w.d, 400, 240, o, e); }, ok, error);
+  EXPECT_FALSE(ok);
+  w.d.channels.clear();
+  written([&](Output& o, std::string& e) { return csv(w.d, o, e); }, ok, error);
   EXPECT_EQ(error, "the dataset has no channel");
 }
 
-std::string svgOf(const Series& s, int width = 400, int height = 240) {
-  std::string text, error;
-  EXPECT_TRUE(svg(s, width, height, text, error)) << error;
+// Two channels of a little more than a block, sample i holding i and
+// i + 0.5: stretches of the grid, one channel alone, across the block's end.
+TEST(Reader, SeekReadsAStretchOfTheGridAndOnlyTheChannelAsked) {
+  const int n = Reader::blockSamples + 10;
+  std::vector<double> v(n);
+  for (int i = 0; i < n; ++i) v[i] = i;
+  Made m("30.08.2022 21:00:00", v);
+  m.channels.push_back(m.channels[0]);
+  for (double& x : m.channels[1].values) x += 0.5;
+  Written w(m);
+  struct Case {
+    int from, to, only;
+    int first, end;  // the samples read: first .. end - 1
+  };
+  const int every = Reader::everyChannel, edge = Reader::blockSamples;
+  const Case cases[] = {
+      {0, n, every, 0, n},           {edge - 5, edge + 5, every, edge - 5, edge + 5},
+      {n - 3, n + 100, 1, n - 3, n}, {-4, 3, 0, 0, 3},
+      {7, 7, every, 7, 7},           {9, 2, every, 9, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " .. " + std::to_string(c.to) + ", channel " +
+                 std::to_string(c.only));
+    Reader r(w.d, c.only);
+    r.next();  // a seek starts over wherever the reader stands
+    r.seek(c.from, c.to);
+    int next = c.first;
+    while (r.next()) {
+      ASSERT_EQ(r.first(), next);
+      for (int j = 0; j < r.count(); ++j)
+        for (int ch : {0, 1}) {
+          const double x = r.values(ch)[j];
+          if (c.only == every || c.only == ch)
+            ASSERT_EQ(x, next + j + 0.5 * ch) << "sample " << next + j;
+          else
+            ASSERT_TRUE(std::isnan(x)) << "sample " << next + j << " of a channel not read";
+        }
+      next += r.count();
+    }
+    EXPECT_EQ(next, c.end);
+    EXPECT_EQ(r.error(), "");
+  }
+}
+
+std::string svgOf(Dataset& d, int width = 400, int height = 240) {
+  bool ok = false;
+  std::string error;
+  const std::string text =
+      written([&](Output& o, std::string& e) { return svg(d, width, height, o, e); }, ok, error);
+  EXPECT_TRUE(ok) << error;
   return text;
 }
 
@@ -253,9 +448,8 @@ int count(const std::string& s, char c) {
 }
 
 TEST(Svg, SamplesAcrossMidnightWithAFractionAndGaps) {
-  Series s;
-  fill(s, kSixStart, kSix);
-  EXPECT_EQ(svgOf(s), golden("six_samples.svg"));
+  Written w(Made(sixStart, sixValues));
+  EXPECT_EQ(svgOf(w.d), golden("six_samples.svg"));
 }
 
 TEST(Svg, TheCurveBreaksAtEveryGapAndNeverReachesTheSentinel) {
@@ -270,9 +464,8 @@ TEST(Svg, TheCurveBreaksAtEveryGapAndNeverReachesTheSentinel) {
       {"nothing defined", {N, N}, 0},
   };
   for (const Case& c : cases) {
-    Series s;
-    fill(s, "30.08.2022 21:00:00", c.values);
-    const std::string text = svgOf(s);
+    Written w(Made("30.08.2022 21:00:00", c.values));
+    const std::string text = svgOf(w.d);
     EXPECT_EQ(count(curveData(text), 'M'), c.subpaths) << c.what;
     EXPECT_EQ(text.find("e+"), std::string::npos) << c.what << ": no coordinate near 2e38";
     EXPECT_EQ(text.find("nan"), std::string::npos) << c.what;
@@ -285,92 +478,207 @@ TEST(Svg, AFullDayStaysSmallAndKeepsItsSpikes) {
   day[43200] = 49500;  // a one-second spike
   for (int i = 50000; i < 50900; ++i) day[i] = N;
   day[60000] = N;  // a one-second gap
-  Series s;
-  fill(s, "29.08.2022 00:00:00", day);
-  const std::string text = svgOf(s, 960, 400);
+  Written w(Made("29.08.2022 00:00:00", day));
+  const std::string text = svgOf(w.d, 960, 400);
   EXPECT_LT(text.size(), 60000u);
   EXPECT_EQ(count(curveData(text), 'M'), 3);
   // The spike is the top of the value axis, 49500 at the plot area's top.
   EXPECT_NE(text.find(">49500</text>"), std::string::npos);
   EXPECT_NE(curveData(text).find(",58.0"), std::string::npos);
+  EXPECT_NE(text.find("86400 samples every 1s, 85499 defined, 2 gaps"), std::string::npos);
+}
+
+TEST(Svg, TheLegendShowsAGapOnlyWhenThereIsOne) {
+  Written gaps(Made("30.08.2022 21:00:00", {1, N, 3}));
+  Written none(Made("30.08.2022 21:00:00", {1, 2, 3}));
+  EXPECT_NE(svgOf(gaps.d, 800).find(">gap</text>"), std::string::npos);
+  const std::string text = svgOf(none.d, 800);
+  EXPECT_NE(text.find(">samples</text>"), std::string::npos);
+  EXPECT_EQ(text.find(">gap</text>"), std::string::npos);
+  EXPECT_EQ(text.find("#f4b6b0\"/>"), std::string::npos);
+  EXPECT_NE(text.find(": F [nT], "), std::string::npos) << "the axis's notation in the title";
 }
 
 TEST(Svg, MetadataOfAnyBytesGivesWellFormedText) {
-  Series s;
-  fill(s, "30.08.2022 21:00:00", {1, 2});
-  s.set.site = "<A & B> \"q\" \x01 \xC5\x9B \xFF";
-  s.channels[0].unit = "n<T>";
-  const std::string text = svgOf(s);
-  EXPECT_NE(text.find("&lt;A &amp; B&gt; &quot;q&quot;   \xC5\x9B ?: F (n&lt;T&gt;)"),
+  Made m("30.08.2022 21:00:00", {1, 2});
+  m.site = "<A & B> \"q\" \x01 \xC5\x9B \xFF";
+  m.channels[0].unit = "n<T>";
+  Written w(m);
+  const std::string text = svgOf(w.d);
+  EXPECT_NE(text.find("&lt;A &amp; B&gt; &quot;q&quot;   \xC5\x9B ?: F [n&lt;T&gt;]"),
             std::string::npos)
       << text;
 }
 
-TEST(Runs, UndefinedAndDefinedRunsInOrder) {
-  const std::vector<double> v = {N, 1, 2, N, N, 3, N};
-  const std::vector<::Run> gaps = undefinedRuns(v), defined = definedRuns(v);
-  ASSERT_EQ(gaps.size(), 3u);
-  EXPECT_EQ(gaps[1].first, 3);
-  EXPECT_EQ(gaps[1].count, 2);
-  EXPECT_EQ(gaps[2].first, 6);
-  ASSERT_EQ(defined.size(), 2u);
-  EXPECT_EQ(defined[0].first, 1);
-  EXPECT_EQ(defined[0].count, 2);
-  EXPECT_TRUE(undefinedRuns({}).empty());
+TEST(Runs, BlocksSplitAnywhereGiveTheRunsOfTheWhole) {
+  const std::vector<double> v = {N, 1, 2, N, N, 3, N, 4, 5, 6};
+  const std::vector<wextool::Run> whole = {{0, 1, false}, {1, 2, true},  {3, 2, false},
+                                           {5, 1, true},  {6, 1, false}, {7, 3, true}};
+  for (std::size_t a = 0; a <= v.size(); ++a)
+    for (std::size_t b = a; b <= v.size(); ++b) {
+      RunSplitter s;
+      std::vector<wextool::Run> runs;
+      s.take(0, static_cast<int>(a), v.data(), runs);
+      s.take(static_cast<int>(a), static_cast<int>(b - a), v.data() + a, runs);
+      s.take(static_cast<int>(b), static_cast<int>(v.size() - b), v.data() + b, runs);
+      s.finish(runs);
+      ASSERT_EQ(runs.size(), whole.size()) << a << " " << b;
+      for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].first, whole[i].first) << a << " " << b;
+        EXPECT_EQ(runs[i].count, whole[i].count) << a << " " << b;
+        EXPECT_EQ(runs[i].defined, whole[i].defined) << a << " " << b;
+      }
+    }
 }
 
 TEST(Report, GapLinesGiveFirstLastAndDuration) {
-  Series s;
-  fill(s, "30.08.2022 21:59:58.5", {1, N, N, 4, N, 6});
-  s.set.sampling = DT::time(500000);
-  EXPECT_EQ(gapLines(s, 0, "d "),
+  Made m("30.08.2022 21:59:58.5", {1, N, N, 4, N, 6});
+  m.samplingUs = DT::usPerS / 2;
+  Written w(m);
+  const auto gaps = [&](long long minUs, const std::string& prefix) {
+    bool ok = false;
+    std::string error;
+    return written([&](Output& o, std::string& e) { return gapLines(w.d, minUs, prefix, o, e); },
+                   ok, error);
+  };
+  EXPECT_EQ(gaps(0, "d "),
             "d 2022-08-30T21:59:59.000Z 2022-08-30T21:59:59.500Z 1\n"
             "d 2022-08-30T22:00:00.500Z 2022-08-30T22:00:00.500Z 0.5\n");
-  EXPECT_EQ(gapLines(s, 1000000, ""), "2022-08-30T21:59:59.000Z 2022-08-30T21:59:59.500Z 1\n");
+  EXPECT_EQ(gaps(DT::usPerS, ""), "2022-08-30T21:59:59.000Z 2022-08-30T21:59:59.500Z 1\n");
+}
+
+std::string infoOf(Dataset& d, int& problems) {
+  bool ok = false;
+  std::string error;
+  const std::string text =
+      written([&](Output& o, std::string& e) { return info(d, "out/20220830", o, problems, e); },
+              ok, error);
+  EXPECT_TRUE(ok) << error;
+  return text;
 }
 
 TEST(Report, InfoGivesTheHeaderFiguresAndProblems) {
-  Series s;
-  fill(s, "30.08.2022 21:00:00", {2, N, N, 4, N, 6});
-  s.channels[0].file = "out/20220830.1";
-  s.channels[0].bytes = 24;
-  s.channels.push_back(s.channels[0]);
-  s.channels[1].number = 2;
-  s.channels[1].values.clear();
-  s.channels[1].bytes = 8;
-  s.channels[1].problem = "data file out/20220830.2 has 8 bytes, the description says 24";
+  Made m("30.08.2022 21:00:00", {2, N, N, 4, N, 6});
+  m.channels.push_back(m.channels[0]);
+  Written w(m);
+  w.dir.put("20220830.2", std::string(8, '\0'));
+  std::string error;
+  ASSERT_TRUE(openDataset(w.dir("20220830"), w.d, error)) << error;
   int problems = 0;
-  EXPECT_EQ(
-      info(s, "out/20220830", problems),
-      "out/20220830\n"
-      "  site        EXS Example Station\n"
-      "  latitude    52.0733\n"
-      "  longitude   20.8003\n"
-      "  height      108 m\n"
-      "  comment     GSM-90 total field\n"
-      "  start       2022-08-30T21:00:00.000Z\n"
-      "  end         2022-08-30T21:00:05.000Z\n"
-      "  sampling    1s\n"
-      "  length      6 samples\n"
-      "  channel 1   F [nT], code f4\n"
-      "    data file out/20220830.1 (24 bytes)\n"
-      "    defined   3\n"
-      "    undefined 3\n"
-      "    min       2.00\n"
-      "    max       6.00\n"
-      "    mean      4.00\n"
-      "    gaps      2, longest 2 s from 2022-08-30T21:00:01.000Z to 2022-08-30T21:00:02.000Z\n"
-      "  channel 2   F [nT], code f4\n"
-      "    data file out/20220830.1 (8 bytes)\n"
-      "    problem   data file out/20220830.2 has 8 bytes, the description says 24\n");
+  const std::string file1 = w.dir("20220830.1"), file2 = w.dir("20220830.2");
+  EXPECT_EQ(infoOf(w.d, problems),
+            "out/20220830\n"
+            "  site        EXS Example Station\n"
+            "  latitude    52.0733\n"
+            "  longitude   20.8003\n"
+            "  height      108 m\n"
+            "  comment     GSM-90 total field\n"
+            "  start       2022-08-30T21:00:00.000Z\n"
+            "  end         2022-08-30T21:00:05.000Z\n"
+            "  sampling    1s\n"
+            "  length      6 samples\n"
+            "  channel 1   F [nT], code f4\n"
+            "    data file " +
+                file1 +
+                " (24 bytes)\n"
+                "    defined   3\n"
+                "    undefined 3\n"
+                "    min       2.00\n"
+                "    max       6.00\n"
+                "    mean      4.00\n"
+                "    gaps      2, longest 2 s from 2022-08-30T21:00:01.000Z to "
+                "2022-08-30T21:00:02.000Z\n"
+                "  channel 2   F [nT], code f4\n"
+                "    data file " +
+                file2 + " (8 bytes)\n    problem   data file " + file2 +
+                " has 8 bytes, the description says 24 bytes (6 samples of 4 bytes)\n");
   EXPECT_EQ(problems, 1);
 }
 
-TEST(Numbers, ValuesAndSpansAsText) {
-  EXPECT_EQ(number(48983.48046875), "48983.48");
-  EXPECT_EQ(number(0.125), "0.125");
-  EXPECT_EQ(number(-3), "-3.00");
-  EXPECT_EQ(number(1.0 / 3), "0.33333333");
+TEST(Report, InfoGivesMinMaxAndMeanWithOneCountOfDecimals) {
+  struct Case {
+    const char* what;
+    int code;
+    double scale;
+    std::vector<double> values;
+    const char *min, *max, *mean;
+  };
+  const Case cases[] = {
+      {"f4, a value of three decimals",
+       chan::f4,
+       1,
+       {48990.5, 49001.125, 48995},
+       "48990.500",
+       "49001.125",
+       "48995.542"},
+      {"f4, whole values", chan::f4, 1, {1, 2}, "1.00", "2.00", "1.50"},
+      {"u4 of step 0.001",
+       chan::u4,
+       0.001,
+       {-89999.999, 40479.611},
+       "-89999.999",
+       "40479.611",
+       "-24760.194"},
+  };
+  for (const Case& c : cases) {
+    Made m("30.08.2022 21:00:00", c.values);
+    m.channels[0].code = c.code;
+    m.channels[0].scale = c.scale;
+    Written w(m);
+    int problems = 0;
+    const std::string text = infoOf(w.d, problems);
+    EXPECT_NE(text.find(std::string("    min       ") + c.min + "\n"), std::string::npos)
+        << c.what << "\n"
+        << text;
+    EXPECT_NE(text.find(std::string("    max       ") + c.max + "\n"), std::string::npos) << c.what;
+    EXPECT_NE(text.find(std::string("    mean      ") + c.mean + "\n"), std::string::npos)
+        << c.what;
+  }
+}
+
+// The plain twin of the float text: std::to_chars, padded to two decimals.
+std::string plainFloat(float f) {
+  char b[100];
+  std::string s(b, std::to_chars(b, b + sizeof b, f, std::chars_format::fixed).ptr);
+  const std::size_t dot = s.find('.');
+  const std::size_t have = dot == std::string::npos ? 0 : s.size() - dot - 1;
+  if (dot == std::string::npos) s += '.';
+  return s + std::string(have < 2 ? 2 - have : 0, '0');
+}
+
+std::string printf(double v, int decimals) {
+  char b[valueRoom];
+  std::snprintf(b, sizeof b, "%.*f", decimals, v);
+  return b;
+}
+
+TEST(Values, TheQuickTextsEqualTheirPlainTwins) {
+  std::mt19937_64 random(20220830);
+  std::vector<float> floats = {0.0f,     -0.0f,      0.005f,    0.015f, 65535.99f,
+                               65536.0f, 131071.99f, 131072.0f, 1e30f,  -1e-30f};
+  for (int i = 0; i < 200000; ++i) {
+    const int hundredths = static_cast<int>(random() % 20000000) - 10000000;
+    floats.push_back(static_cast<float>(hundredths / 100.0));
+    std::uint32_t bits = static_cast<std::uint32_t>(random());
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    if (std::isfinite(f)) floats.push_back(f);
+  }
+  const ValueText plain;
+  for (const float f : floats) ASSERT_EQ(plain.text(f), plainFloat(f)) << f;
+  for (int i = 0; i < 200000; ++i) {
+    const int decimals = static_cast<int>(random() % 12);
+    const double v = (static_cast<double>(random() % 2000000001) - 1e9) /
+                     std::pow(10.0, static_cast<double>(random() % 12));
+    ASSERT_EQ(fixedText(v, decimals), printf(v, decimals)) << v << " " << decimals;
+    const double half = (std::floor(v) + 0.5) / std::pow(10.0, decimals);
+    ASSERT_EQ(fixedText(half, decimals), printf(half, decimals)) << half << " " << decimals;
+  }
+  EXPECT_EQ(fixedText(-0.001, 2), "-0.00");
+  EXPECT_EQ(fixedText(1e300, 2), printf(1e300, 2));
+}
+
+TEST(Numbers, SpansAndTimesAsText) {
   EXPECT_EQ(seconds(900000000), "900");
   EXPECT_EQ(seconds(500000), "0.5");
   EXPECT_EQ(seconds(-1500000), "-1.5");

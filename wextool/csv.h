@@ -1,7 +1,7 @@
-// CSV text of a dataset's first channel: the header "time,<channel name>",
-// then one line per sample, the grid time in ISO 8601 UTC with milliseconds
-// and the value with at least two decimals, an empty field where the sample
-// is undefined.
+// CSV text of a dataset: the header "time" and every channel's name, then
+// one line per sample, the grid time in ISO 8601 UTC with milliseconds and
+// each channel's value as its channel writes values (values.h), an empty
+// field where the sample is undefined.
 //   time,F
 //   2022-08-30T21:59:59.000Z,48983.48
 //   2022-08-30T22:00:00.000Z,
@@ -10,9 +10,15 @@
 
 #include <string>
 
-#include "series.h"
+#include "dataset.h"
+#include "output.h"
 
-// False, with the reason in error, when the dataset has no readable channel.
-bool csv(const Series& s, std::string& text, std::string& error);
+namespace wextool {
+
+// Writes the CSV text of d to out. False, with the reason in error, when the
+// dataset is not usable or a data file could not be read.
+bool csv(Dataset& d, Output& out, std::string& error);
+
+}  // namespace wextool
 
 #endif  // MAGWEX_WEXTOOL_CSV_H

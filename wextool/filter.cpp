@@ -4,6 +4,8 @@
 
 #include "../dataset/wex.h"
 
+namespace wextool {
+
 const double gaussianWeights[filterReach + 1] = {
     0.0251958,  0.02514602, 0.02499727, 0.02475132, 0.02441104, 0.0239804,  0.02346437, 0.02286881,
     0.02220039, 0.02146643, 0.0206748,  0.01983377, 0.01895183, 0.01803763, 0.01709976, 0.01614667,
@@ -59,3 +61,5 @@ double meanOf(const double* values, int n, int needs) {
 double hourlyMean(const double* minutes) { return meanOf(minutes, minutesPerHour, hourNeeds); }
 
 double dailyMean(const double* minutes) { return meanOf(minutes, minutesPerDay, dayNeeds); }
+
+}  // namespace wextool

@@ -14,6 +14,8 @@
 
 #include "../datetime/dts.h"
 
+namespace wextool {
+
 // The Gaussian filter reaches 45 s either side of the minute mark: 91 taps.
 constexpr int filterReach = 45;
 constexpr int filterTaps = 2 * filterReach + 1;
@@ -48,5 +50,7 @@ double dailyMean(const double* minutes);
 // hour or day: a minute at its mark, an hour at hh:29:30, a day at 11:59:30.
 constexpr long long hourStampUs = 29 * DT::usPerMin + 30 * DT::usPerS;
 constexpr long long dayStampUs = 11 * DT::usPerHour + 59 * DT::usPerMin + 30 * DT::usPerS;
+
+}  // namespace wextool
 
 #endif  // MAGWEX_WEXTOOL_FILTER_H

@@ -10,7 +10,9 @@
 #include <utility>
 
 #include "filter.h"
-#include "series.h"
+#include "times.h"
+
+namespace wextool {
 
 namespace {
 
@@ -59,21 +61,15 @@ struct Input {
   long long first = 0, last = -1;
   int firstDay = 0, lastDay = -1;  // the days it covers; none when lastDay < firstDay
   std::vector<Label> channels;     // those that hold samples, each number once
+  std::vector<int> sources;        // index of each of channels in the dataset's channels
   std::vector<int> slots;          // index of each of channels among the run's labels
   Header header;
-  std::unique_ptr<iwex> set;  // open while its samples are needed
+  std::unique_ptr<Dataset> data;  // open while its samples are needed
   bool refused = false;
 };
 
 void report(std::ostream& err, const std::string& name, const std::string& text) {
   err << "wextool: " << name << ": " << text << "\n";
-}
-
-std::string dataFileProblem(const std::string& file, int status) {
-  if (status == chan::openFailed) return "data file " + file + " cannot be opened";
-  if (status == chan::shortFile)
-    return "data file " + file + " is shorter than its description says";
-  return "data file " + file + " cannot be read";
 }
 
 std::string writeProblem(int status) {
@@ -105,17 +101,16 @@ void coverDays(Input& in) {
   in.lastDay = dayOf(last);
 }
 
-std::string dayText(int day, const char* format) {
+DT::date startOf(int day) { return DT::date(day * DT::usPerDay); }
+
+// The name of a day's dataset: YYYYMMDD.
+std::string dayName(int day) {
   int c[3];
   DT::dmyDate(c, day);
   char b[48];
-  std::snprintf(b, sizeof b, format, c[2], c[1], c[0]);
+  std::snprintf(b, sizeof b, "%04d%02d%02d", c[2], c[1], c[0]);
   return b;
 }
-std::string dayName(int day) { return dayText(day, "%04d%02d%02d"); }
-std::string isoDay(int day) { return dayText(day, "%04d-%02d-%02d"); }
-
-DT::date startOf(int day) { return DT::date(day * DT::usPerDay); }
 
 // Takes what the filter needs of an open input, and the files it reads from.
 Input describe(const std::string& name, const iwex& set, std::vector<FileId>& files) {
@@ -131,8 +126,10 @@ Input describe(const std::string& name, const iwex& set, std::vector<FileId>& fi
     const chan& c = *set.chans[i];
     if (fileId(c.file, id)) files.push_back(id);
     // A number held twice is read from its last channel, as the library finds it.
-    if (chan::holdsSamples(c.code) && set.lchan(c.Channel()) == i)
+    if (chan::holdsSamples(c.code) && set.lchan(c.Channel()) == i) {
       in.channels.push_back({c.Channel(), c.name, c.unit});
+      in.sources.push_back(i);
+    }
   }
   return in;
 }
@@ -143,10 +140,10 @@ bool gather(const std::vector<std::string>& names, std::vector<Input>& inputs,
             std::vector<FileId>& files, std::ostream& err) {
   bool ok = true;
   for (const std::string& name : names) {
-    iwex set;
+    Dataset d;
     std::string error;
-    if (openInput(name, set, error)) {
-      inputs.push_back(describe(name, set, files));
+    if (openInput(name, d, error)) {
+      inputs.push_back(describe(name, d.set, files));
     } else {
       report(err, name, error);
       ok = false;
@@ -252,7 +249,7 @@ bool anyDefined(const std::vector<std::vector<double>>& values) {
 }
 
 // One dataset being written: the run's channels, f4 without calibration.
-class Output {
+class NewDataset {
  public:
   void start(const std::string& path, const Header& h, const char* made, const DT::date& date,
              const DT::time& sampling, const std::vector<Label>& labels) {
@@ -296,7 +293,6 @@ class Run {
         dir(dir.empty() || dir.back() == '/' ? dir : dir + "/"),
         err(err),
         window(labels.size(), std::vector<double>(windowLength)),
-        scratch(windowLength),
         minutes(labels.size(), std::vector<double>(minutesPerDay)),
         values(labels.size()) {}
 
@@ -337,9 +333,9 @@ class Run {
     for (; next < inputs.size() && inputs[next].first <= end; ++next) {
       Input& in = inputs[next];
       if (in.refused || in.last < from) continue;
-      in.set = std::make_unique<iwex>();
+      in.data = std::make_unique<Dataset>();
       std::string error;
-      if (openInput(in.name, *in.set, error))
+      if (openInput(in.name, *in.data, error))
         active.push_back(&in);
       else
         refuse(in, error);
@@ -354,22 +350,26 @@ class Run {
     for (std::vector<double>& w : window) std::fill(w.begin(), w.end(), undefinedValue);
     for (Input* in : active) {
       const long long lo = std::max(from, in->first), hi = std::min(end, in->last);
-      if (lo > hi) continue;
-      const int n = static_cast<int>(hi - lo + 1);
-      for (std::size_t k = 0; k < in->channels.size() && !in->refused; ++k) {
-        const int number = in->channels[k].number;
-        const int status =
-            in->set->read(number, static_cast<int>(lo - in->first), n, scratch.data());
-        if (status > 0) {
-          refuse(*in, dataFileProblem(in->set->chans[in->set->lchan(number)]->file, status));
-          break;
-        }
-        double* w = window[in->slots[k]].data() + (lo - from);
-        for (int i = 0; i < n; ++i)
-          if (!UNDEF::isValid(w[i])) w[i] = scratch[i];
-      }
+      if (lo <= hi) take(*in, lo, hi, from);
     }
     drop([](const Input* in) { return in->refused; });
+  }
+
+  // Takes the samples of the seconds lo .. hi of an input into the window
+  // that starts at second from.
+  void take(Input& in, long long lo, long long hi, long long from) {
+    Reader r(*in.data);
+    r.seek(static_cast<int>(lo - in.first), static_cast<int>(hi - in.first + 1));
+    while (r.next()) {
+      const long long at = in.first + r.first() - from;
+      for (std::size_t k = 0; k < in.channels.size(); ++k) {
+        const double* v = r.values(in.sources[k]);
+        double* w = window[in.slots[k]].data() + at;
+        for (int i = 0; i < r.count(); ++i)
+          if (!UNDEF::isValid(w[i])) w[i] = v[i];
+      }
+    }
+    if (!r.error().empty()) refuse(in, r.error());
   }
 
   // Writes one day's dataset of n values per channel.
@@ -377,7 +377,7 @@ class Run {
                 const DT::date& date, long long samplingUs) {
     const std::string path = dir + dayName(day);
     if (replacesInput(path)) return fail(path, "not written: it would replace an input's file");
-    Output o;
+    NewDataset o;
     o.start(path, headerOf(day), made, date, DT::time(samplingUs), labels);
     o.put(0, v, n);
     std::string error;
@@ -409,7 +409,8 @@ class Run {
     Yield best;
     for (std::size_t c = 0; c < labels.size(); ++c)
       best = std::max(best, yieldOf(window[c], minutes[c]));
-    report(err, path, "no defined value on " + isoDay(day) + ": " + emptyReason(best, to));
+    report(err, path,
+           "no defined value on " + dayText(clockOf(startOf(day))) + ": " + emptyReason(best, to));
   }
 
   // The header of the first input that covers the day, one not refused if
@@ -439,13 +440,13 @@ class Run {
   template <class Gone>
   void drop(Gone gone) {
     for (Input* in : active)
-      if (gone(in)) in->set.reset();
+      if (gone(in)) in->data.reset();
     active.erase(std::remove_if(active.begin(), active.end(), gone), active.end());
   }
 
   void refuse(Input& in, const std::string& error) {
     report(err, in.name, error);
-    in.set.reset();
+    in.data.reset();
     in.refused = true;
     ok = false;
   }
@@ -464,11 +465,10 @@ class Run {
   std::size_t next = 0;                      // the first input not yet opened
   std::vector<Input*> active;                // the open inputs, in order of start
   std::vector<std::vector<double>> window;   // per channel, windowLength seconds
-  std::vector<double> scratch;               // one read
   std::vector<std::vector<double>> minutes;  // per channel, the day's minutes
   std::vector<std::vector<double>> values;   // per channel, what is written
   struct {
-    Output output;
+    NewDataset output;
     std::string path;
     int first = 0, last = 0;
     bool started = false, blocked = false;
@@ -478,11 +478,9 @@ class Run {
 
 }  // namespace
 
-bool openInput(const std::string& name, iwex& set, std::string& error) {
-  if (!set.open(name)) {
-    error = describeStatus(set.Status());
-    return false;
-  }
+bool openInput(const std::string& name, Dataset& d, std::string& error) {
+  if (!openDataset(name, d, error) || !usable(d, error, TextChannels::passedOver)) return false;
+  const iwex& set = d.set;
   if (!set.date.good()) {
     error = "its start time is undefined";
     return false;
@@ -492,23 +490,11 @@ bool openInput(const std::string& name, iwex& set, std::string& error) {
     error = "its samples run past the last time that the date library holds";
     return false;
   }
-  if (static_cast<long long>(set.sampling) != DT::usPerS) {
+  if (d.samplingUs() != DT::usPerS) {
     error = "sampling " + set.sampling.get() + ": the filter takes one-second samples only";
     return false;
   }
-  bool samples = false;
-  for (chan* c : set.chans) {
-    if (!chan::holdsSamples(c->code)) continue;
-    samples = true;
-    double probe;
-    const int status = c->read(0, 1, &probe);
-    if (status > 0) {
-      error = dataFileProblem(c->file, status);
-      return false;
-    }
-  }
-  if (!samples) error = "no channel holds samples";
-  return samples;
+  return true;
 }
 
 bool filterDatasets(const std::vector<std::string>& names, Product to, const std::string& dir,
@@ -523,3 +509,5 @@ bool filterDatasets(const std::vector<std::string>& names, Product to, const std
     for (int day = r.first; day <= r.second; ++day) run.filterDay(day);
   return run.finish() && read && united;
 }
+
+}  // namespace wextool

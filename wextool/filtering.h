@@ -27,15 +27,18 @@
 #include <string>
 #include <vector>
 
-#include "../dataset/wex.h"
+#include "dataset.h"
+
+namespace wextool {
 
 enum class Product { minute, hour, day };
 
-// Opens the dataset named for reading and checks that it can be filtered:
-// the description reads, the start time is defined, the sampling is 1 s, and
-// at least one channel holds samples, each such data file as its description
-// says. False, with the reason in error, when it cannot be filtered.
-bool openInput(const std::string& name, iwex& set, std::string& error);
+// Opens the dataset named as every command does (openDataset) and checks
+// that it can be filtered: at least one channel holds samples, each such
+// channel usable (a text channel is passed over), the start time is defined
+// and the sampling is 1 s. False, with the reason in error, when it cannot be
+// filtered.
+bool openInput(const std::string& name, Dataset& d, std::string& error);
 
 // Filters the datasets named into dir, which must exist. Writes nothing to
 // stdout; on err one line for each dataset refused or not written, and one
@@ -44,5 +47,7 @@ bool openInput(const std::string& name, iwex& set, std::string& error);
 // every output was written.
 bool filterDatasets(const std::vector<std::string>& names, Product to, const std::string& dir,
                     std::ostream& err);
+
+}  // namespace wextool
 
 #endif  // MAGWEX_WEXTOOL_FILTERING_H

@@ -2,24 +2,23 @@
 
 #include <cmath>
 
-namespace {
+namespace wextool {
 
-std::vector<Run> runs(const std::vector<double>& values, bool undefined) {
-  std::vector<Run> out;
-  const int n = static_cast<int>(values.size());
-  for (int i = 0; i < n;) {
-    if (std::isnan(values[i]) != undefined) {
-      ++i;
+void RunSplitter::take(int first, int n, const double* values, std::vector<Run>& done) {
+  for (int i = 0; i < n; ++i) {
+    const bool defined = !std::isnan(values[i]);
+    if (open.count > 0 && defined == open.defined) {
+      ++open.count;
       continue;
     }
-    const int first = i;
-    while (i < n && std::isnan(values[i]) == undefined) ++i;
-    out.push_back({first, i - first});
+    if (open.count > 0) done.push_back(open);
+    open = {first + i, 1, defined};
   }
-  return out;
 }
 
-}  // namespace
+void RunSplitter::finish(std::vector<Run>& done) {
+  if (open.count > 0) done.push_back(open);
+  open = {0, 0, false};
+}
 
-std::vector<Run> undefinedRuns(const std::vector<double>& values) { return runs(values, true); }
-std::vector<Run> definedRuns(const std::vector<double>& values) { return runs(values, false); }
+}  // namespace wextool

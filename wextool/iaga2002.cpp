@@ -3,8 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "text.h"
+#include "times.h"
+
+namespace wextool {
 
 namespace {
 
@@ -12,8 +16,11 @@ constexpr int lineWidth = 70;
 constexpr int labelWidth = 22;
 constexpr int valueWidth = 45;
 constexpr int commentWidth = 66;
-constexpr double notRecorded = 88888.00;
-constexpr double missing = 99999.00;
+constexpr int fieldWidth = 9;  // %9.2f
+constexpr int valueDecimals = 2;
+const char* const notRecorded = " 88888.00";
+const char* const missing = " 99999.00";
+constexpr int columns = 4;
 
 struct DataType {
   const char* name;
@@ -22,9 +29,34 @@ struct DataType {
 const DataType dataTypes[] = {
     {"Variation", 'v'}, {"Provisional", 'p'}, {"Quasi-definitive", 'q'}, {"Definitive", 'd'}};
 
+// The intervals that the format knows: the sampling, the Data Interval Type
+// and the file name's suffix.
+struct Interval {
+  long long us;
+  const char* type;
+  const char* suffix;
+};
+const Interval intervals[] = {
+    {DT::usPerS, "1-second instantaneous", "sec.sec"},
+    {DT::usPerMin, "filtered 1-minute (00:15-01:45)", "min.min"},
+    {DT::usPerHour, "1-hour (00-59)", "hor.hor"},
+    {DT::usPerDay, "1-day (00:00-23:59)", "day.day"},
+};
+
+// The element sets of the first three columns, and the letters of the
+// fourth, in the order they are chosen.
+const char* const vectorSets[] = {"XYZ", "HDZ", "HEZ"};
+const char scalarLetters[] = {'F', 'G', 'S'};
+
 const DataType* findDataType(const std::string& text) {
   for (const DataType& t : dataTypes)
     if (lower(text) == lower(t.name)) return &t;
+  return nullptr;
+}
+
+const Interval* findInterval(long long us) {
+  for (const Interval& i : intervals)
+    if (i.us == us) return &i;
   return nullptr;
 }
 
@@ -43,19 +75,28 @@ void record(std::string& out, const char* label, const std::string& value) {
 }
 
 // Comment records, the text wrapped at blanks to the width of one record.
+// Each record's cut is sought within its own width, so a text of any length
+// takes time in proportion to it.
 void comment(std::string& out, const std::string& text) {
-  std::string rest = printableAscii(trim(text));
+  const std::string s = printableAscii(trim(text));
+  std::size_t at = 0;
   do {
-    std::size_t cut = rest.size();
+    std::size_t cut = s.size() - at;
     if (cut > static_cast<std::size_t>(commentWidth)) {
-      cut = rest.rfind(' ', commentWidth);
-      if (cut == std::string::npos || cut == 0) cut = commentWidth;
+      cut = commentWidth;
+      for (std::size_t k = commentWidth; k > 0; --k)
+        if (s[at + k] == ' ') {
+          cut = k;
+          break;
+        }
     }
-    char b[lineWidth + 8];
-    std::snprintf(b, sizeof b, " # %-*s|\n", commentWidth, rest.substr(0, cut).c_str());
-    out += b;
-    rest = trim(rest.substr(cut));
-  } while (!rest.empty());
+    out += " # ";
+    out.append(s, at, cut);
+    out.append(commentWidth - cut, ' ');
+    out += "|\n";
+    at += cut;
+    while (at < s.size() && s[at] == ' ') ++at;
+  } while (at < s.size());
 }
 
 // The metadata text when it is a number, else blank.
@@ -66,16 +107,63 @@ std::string numeric(const std::string& text) {
   return !t.empty() && *end == '\0' && std::isfinite(v) ? t : std::string();
 }
 
-void columnHeader(std::string& out, const std::string& code) {
+// "A", "A and B", "A, B and C"
+std::string listed(const std::vector<std::string>& items) {
+  std::string s;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    s += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return s;
+}
+
+// Which channel fills which column, and the channels left out.
+struct Layout {
+  char letters[columns + 1] = "XYZF";
+  int channel[columns] = {-1, -1, -1, -1};  // index in the dataset's channels; -1 none
+  std::vector<int> leftOut;
+};
+
+int channelNamed(const Dataset& d, char letter) {
+  for (std::size_t i = 0; i < d.channels.size(); ++i)
+    if (upper(trim(d.channels[i].name)) == std::string(1, letter)) return static_cast<int>(i);
+  return -1;
+}
+
+Layout layoutOf(const Dataset& d) {
+  Layout l;
+  int best = -1;
+  for (const char* set : vectorSets) {
+    int found = 0;
+    for (int c = 0; c < 3; ++c) found += channelNamed(d, set[c]) >= 0;
+    if (found > best) {
+      best = found;
+      std::memcpy(l.letters, set, 3);
+    }
+  }
+  for (const char s : scalarLetters)
+    if (channelNamed(d, s) >= 0) {
+      l.letters[3] = s;
+      break;
+    }
+  for (int c = 0; c < columns; ++c) l.channel[c] = channelNamed(d, l.letters[c]);
+  for (std::size_t i = 0; i < d.channels.size(); ++i) {
+    bool used = false;
+    for (const int c : l.channel) used = used || c == static_cast<int>(i);
+    if (!used) l.leftOut.push_back(static_cast<int>(i));
+  }
+  return l;
+}
+
+void columnHeader(std::string& out, const std::string& code, const Layout& l) {
   char b[lineWidth + 8];
   const std::string c = upper(code);
   std::snprintf(b, sizeof b, "DATE       TIME         DOY     %-10s%-10s%-10s%-7s|\n",
-                (c + "X").c_str(), (c + "Y").c_str(), (c + "Z").c_str(), (c + "F").c_str());
+                (c + l.letters[0]).c_str(), (c + l.letters[1]).c_str(), (c + l.letters[2]).c_str(),
+                (c + l.letters[3]).c_str());
   out += b;
 }
 
-void header(const Series& s, const IagaOptions& o, const std::string& dataType, std::string& out) {
-  const iwex& w = s.set;
+void header(const Dataset& d, const IagaOptions& o, const Layout& l, std::string& out) {
+  const iwex& w = d.set;
   record(out, "Format", "IAGA-2002");
   record(out, "Source of Data", o.source.empty() ? w.site : o.source);
   record(out, "Station Name", w.site);
@@ -83,23 +171,52 @@ void header(const Series& s, const IagaOptions& o, const std::string& dataType, 
   record(out, "Geodetic Latitude", numeric(w.latitude));
   record(out, "Geodetic Longitude", numeric(w.longitude));
   record(out, "Elevation", numeric(w.height));
-  record(out, "Reported", "XYZF");
+  record(out, "Reported", l.letters);
   record(out, "Sensor Orientation", o.orientation);
   record(out, "Digital Sampling", "1 second");
-  record(out, "Data Interval Type", "1-second instantaneous");
-  record(out, "Data Type", dataType);
+  record(out, "Data Interval Type", findInterval(d.samplingUs())->type);
+  record(out, "Data Type", findDataType(o.dataType)->name);
 }
 
-void comments(const Series& s, std::string& out) {
-  const iwex& w = s.set;
-  const Channel& c = s.channels[0];
+std::string channelText(const ChannelInfo& c) { return c.name + " (" + c.unit + ")"; }
+
+// The time of the first sample within its day when the dataset starts where
+// its interval does: midnight for seconds and minutes, the middle of the
+// interval (less half a minute) for hours and days: 00:29:30, 11:59:30.
+long long naturalStartUs(long long samplingUs) {
+  return samplingUs >= DT::usPerMin ? (samplingUs - DT::usPerMin) / 2 : 0;
+}
+
+void comments(const Dataset& d, const Layout& l, std::string& out) {
+  const iwex& w = d.set;
+  std::vector<std::string> used, absent, present;
+  for (int c = 0; c < columns; ++c) {
+    const std::string letter(1, l.letters[c]);
+    if (l.channel[c] < 0) {
+      absent.push_back(letter);
+    } else {
+      present.push_back(letter);
+      used.push_back(channelText(d.channels[l.channel[c]]));
+    }
+  }
   comment(out, "Exported by wextool from the WEX dataset " + common_errors::strfile(w.path) +
-                   ", channel " + c.name + " (" + c.unit + ").");
+                   (used.size() == 1 ? ", channel " : ", channels ") + listed(used) + ".");
   if (!trim(w.comment).empty()) comment(out, w.comment);
-  comment(out, "X, Y and Z are not recorded (88888.00); F is 99999.00 where missing.");
-  const long long startUs = w.date.us;
-  const long long spanUs = s.spanUs(s.length());
-  if (startUs % dayUs != 0 || spanUs != dayUs) {
+  for (const int i : l.leftOut)
+    comment(out, "Channel " + std::to_string(d.channels[i].number) + ", " +
+                     channelText(d.channels[i]) + ", fits no column and is left out.");
+  std::string columnsText;
+  if (!absent.empty())
+    columnsText =
+        listed(absent) + (absent.size() == 1 ? " is" : " are") + " not recorded (88888.00); ";
+  if (!present.empty())
+    columnsText +=
+        listed(present) + (present.size() == 1 ? " is" : " are") + " 99999.00 where missing.";
+  comment(out, columnsText);
+  const long long startUs = w.date.us - naturalStartUs(d.samplingUs());
+  const long long spanUs = d.spanUs(d.length());
+  const bool wholeDays = d.samplingUs() == DT::usPerDay ? spanUs > 0 : spanUs == DT::usPerDay;
+  if (startUs % DT::usPerDay != 0 || !wholeDays) {
     comment(out, "Start Time: " + clockText(clockOf(w.date), ' ') + " UTC");
     comment(out, "Duration-in-seconds: " + seconds(spanUs));
   }
@@ -107,6 +224,21 @@ void comments(const Series& s, std::string& out) {
     comment(out,
             "Times keep the fraction of a second of the first reading: the samples are "
             "not moved to whole seconds.");
+}
+
+// Writes one column at p: the value right-aligned in its field; false when
+// it does not fit.
+bool column(double v, char* p) {
+  if (std::isnan(v)) {
+    std::memcpy(p, missing, fieldWidth);
+    return true;
+  }
+  char b[valueRoom];
+  const int n = fixed(v, valueDecimals, b);
+  if (n > fieldWidth || !std::isfinite(v)) return false;
+  std::memset(p, ' ', fieldWidth - n);
+  std::memcpy(p + fieldWidth - n, b, n);
+  return true;
 }
 
 }  // namespace
@@ -124,46 +256,76 @@ bool iagaCode(const std::string& text) {
   return true;
 }
 
-bool iaga2002(const Series& s, const IagaOptions& o, std::string& text, std::string& error) {
-  if (!hasSamples(s, error)) return false;
-  if (s.samplingUs() != usPerS) {
-    error = "IAGA-2002 export needs one-second sampling, the dataset has " + s.set.sampling.get();
+bool iagaReady(const Dataset& d, const IagaOptions& o, std::string& error) {
+  if (!usable(d, error)) return false;
+  if (!findInterval(d.samplingUs())) {
+    error =
+        "IAGA-2002 export needs a sampling of 1 second, 1 minute, 1 hour or 1 day, the dataset "
+        "has " +
+        d.set.sampling.get();
     return false;
   }
-  std::string dataType;
-  if (!iagaDataType(o.dataType, dataType)) {
+  if (!findDataType(o.dataType)) {
     error = "unknown data type " + o.dataType;
     return false;
   }
-  std::string out;
-  header(s, o, dataType, out);
-  comments(s, out);
-  columnHeader(out, o.code);
-  const std::vector<double>& values = s.channels[0].values;
-  char line[256];
-  for (int i = 0; i < s.length(); ++i) {
-    const Clock c = clockOf(s.set.Time(i));
-    const double v = std::isnan(values[i]) ? missing : values[i];
-    const int n = std::snprintf(line, sizeof line, "%s %03d    %9.2f %9.2f %9.2f %9.2f\n",
-                                clockText(c, ' ').c_str(), DT::relDay(c.day, c.month, c.year),
-                                notRecorded, notRecorded, notRecorded, v);
-    if (n != lineWidth + 1 || !std::isfinite(v)) {
-      error = "sample " + std::to_string(i) + " at " + isoTime(s.set.Time(i)) + ", value " +
-              number(values[i]) + ", does not fit the IAGA-2002 line";
-      return false;
-    }
-    out += line;
-  }
-  text = std::move(out);
   return true;
 }
 
-std::string iagaFileName(const Series& s, const IagaOptions& o) {
-  const Clock c = clockOf(s.set.Time(0));
+bool iaga2002(Dataset& d, const IagaOptions& o, Output& out, std::string& error) {
+  if (!iagaReady(d, o, error)) return false;
+  const Layout l = layoutOf(d);
+  std::string head;
+  header(d, o, l, head);
+  comments(d, l, head);
+  columnHeader(head, o.code, l);
+  out.put(head);
+  Stamps stamps(d.set, ' ');
+  Reader r(d);
+  const double* values[columns] = {};
+  while (r.next()) {
+    for (int c = 0; c < columns; ++c)
+      values[c] = l.channel[c] < 0 ? nullptr : r.values(l.channel[c]);
+    for (int j = 0; j < r.count(); ++j) {
+      const int i = r.first() + j;
+      char* line = out.room(2 * lineWidth);
+      char* p = line + stamps.write(i, line);
+      const int yday = stamps.dayOfYear();
+      std::memcpy(p, " 000    ", 8);
+      p[1] = static_cast<char>('0' + yday / 100);
+      p[2] = static_cast<char>('0' + yday / 10 % 10);
+      p[3] = static_cast<char>('0' + yday % 10);
+      p += 8;
+      int wide = -1;  // the column whose value does not fit
+      for (int c = 0; c < columns; ++c, p += fieldWidth + 1) {
+        if (!values[c])
+          std::memcpy(p, notRecorded, fieldWidth);
+        else if (!column(values[c][j], p) && wide < 0)
+          wide = c;
+        p[fieldWidth] = ' ';
+      }
+      p[-1] = '\n';
+      if (wide >= 0 || p - line != lineWidth + 1) {
+        error = "sample " + std::to_string(i) + " at " + isoTime(d.set.Time(i));
+        if (wide >= 0) error += ", value " + d.channels[l.channel[wide]].text.text(values[wide][j]);
+        error += ", does not fit the IAGA-2002 line";
+        return false;
+      }
+      out.advance(static_cast<std::size_t>(p - line));
+    }
+  }
+  error = r.error();
+  return error.empty();
+}
+
+std::string iagaFileName(const Dataset& d, const IagaOptions& o) {
+  const Clock c = clockOf(d.set.Time(0));
   const DataType* t = findDataType(o.dataType);
+  const Interval* i = findInterval(d.samplingUs());
   char b[64];
-  std::snprintf(b, sizeof b, "%s%04d%02d%02d%csec.sec",
-                o.code.empty() ? "xxx" : lower(o.code).c_str(), c.year, c.month, c.day,
-                t ? t->letter : 'v');
+  std::snprintf(b, sizeof b, "%s%04d%02d%02d%c%s", o.code.empty() ? "xxx" : lower(o.code).c_str(),
+                c.year, c.month, c.day, t ? t->letter : 'v', i ? i->suffix : "sec.sec");
   return b;
 }
+
+}  // namespace wextool

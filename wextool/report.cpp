@@ -1,8 +1,12 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gaps.h"
+#include "times.h"
+
+namespace wextool {
 
 namespace {
 
@@ -16,76 +20,125 @@ void row(std::string& out, const std::string& indent, const std::string& key,
   out += k + value + "\n";
 }
 
-std::string gapText(const Series& s, const Run& g) {
-  return isoTime(s.set.Time(g.first)) + " " + isoTime(s.set.Time(g.first + g.count - 1)) + " " +
-         seconds(s.spanUs(g.count));
+std::string gapText(const Dataset& d, const Run& g) {
+  return isoTime(d.set.Time(g.first)) + " " + isoTime(d.set.Time(g.first + g.count - 1)) + " " +
+         seconds(d.spanUs(g.count));
 }
 
-void figures(std::string& out, const Series& s, const Channel& c) {
+// The figures of one channel, gathered block by block.
+struct Figures {
   long long defined = 0;
   double lo = 0, hi = 0, sum = 0;
-  for (const double v : c.values) {
-    if (std::isnan(v)) continue;
-    lo = defined == 0 ? v : std::min(lo, v);
-    hi = defined == 0 ? v : std::max(hi, v);
-    sum += v;
-    ++defined;
+  long long gaps = 0;
+  Run longest{0, 0, false};
+  RunSplitter splitter;
+  std::vector<Run> runs;
+
+  void take(int first, int n, const double* v) {
+    for (int i = 0; i < n; ++i) {
+      if (std::isnan(v[i])) continue;
+      lo = defined == 0 ? v[i] : std::min(lo, v[i]);
+      hi = defined == 0 ? v[i] : std::max(hi, v[i]);
+      sum += v[i];
+      ++defined;
+    }
+    splitter.take(first, n, v, runs);
+    countGaps();
   }
+  void finish() {
+    splitter.finish(runs);
+    countGaps();
+  }
+  void countGaps() {
+    for (const Run& r : runs)
+      if (!r.defined) {
+        ++gaps;
+        if (r.count > longest.count) longest = r;
+      }
+    runs.clear();
+  }
+};
+
+void figures(std::string& out, const Dataset& d, const ChannelInfo& c, const Figures& f) {
   const std::string in = "    ";
-  row(out, in, "defined", std::to_string(defined));
-  row(out, in, "undefined", std::to_string(static_cast<long long>(c.values.size()) - defined));
-  if (defined > 0) {
-    row(out, in, "min", number(lo));
-    row(out, in, "max", number(hi));
-    row(out, in, "mean", number(sum / defined));
+  row(out, in, "defined", std::to_string(f.defined));
+  row(out, in, "undefined", std::to_string(d.length() - f.defined));
+  if (f.defined > 0) {
+    const int decimals = c.text.commonDecimals(f.lo, f.hi);
+    row(out, in, "min", fixedText(f.lo, decimals));
+    row(out, in, "max", fixedText(f.hi, decimals));
+    row(out, in, "mean", fixedText(f.sum / f.defined, decimals));
   }
-  const std::vector<Run> gaps = undefinedRuns(c.values);
-  std::string text = std::to_string(gaps.size());
-  if (!gaps.empty()) {
-    const Run* longest = &gaps[0];
-    for (const Run& g : gaps)
-      if (g.count > longest->count) longest = &g;
-    text += ", longest " + seconds(s.spanUs(longest->count)) + " s from " +
-            isoTime(s.set.Time(longest->first)) + " to " +
-            isoTime(s.set.Time(longest->first + longest->count - 1));
-  }
+  std::string text = std::to_string(f.gaps);
+  if (f.gaps > 0)
+    text += ", longest " + seconds(d.spanUs(f.longest.count)) + " s from " +
+            isoTime(d.set.Time(f.longest.first)) + " to " +
+            isoTime(d.set.Time(f.longest.first + f.longest.count - 1));
   row(out, in, "gaps", text);
 }
 
 }  // namespace
 
-std::string info(const Series& s, const std::string& name, int& problems) {
-  const iwex& w = s.set;
-  std::string out = name + "\n";
+bool info(Dataset& d, const std::string& name, Output& out, int& problems, std::string& error) {
+  std::vector<Figures> all(d.channels.size());
+  Reader r(d);
+  while (r.next())
+    for (std::size_t c = 0; c < all.size(); ++c) all[c].take(r.first(), r.count(), r.values(c));
+  if (!r.error().empty()) {
+    error = r.error();
+    return false;
+  }
+  const iwex& w = d.set;
+  std::string text = name + "\n";
   const std::string in = "  ";
-  row(out, in, "site", w.site);
-  row(out, in, "latitude", w.latitude);
-  row(out, in, "longitude", w.longitude);
-  row(out, in, "height", w.height);
-  row(out, in, "comment", w.comment);
-  row(out, in, "start", isoTime(w.Time(0)));
-  row(out, in, "end", s.length() > 0 ? isoTime(w.Time(s.length() - 1)) : "none (no samples)");
-  row(out, in, "sampling", w.sampling.get());
-  row(out, in, "length", std::to_string(s.length()) + " samples");
+  row(text, in, "site", w.site);
+  row(text, in, "latitude", w.latitude);
+  row(text, in, "longitude", w.longitude);
+  row(text, in, "height", w.height);
+  row(text, in, "comment", w.comment);
+  row(text, in, "start", isoTime(w.Time(0)));
+  row(text, in, "end", d.length() > 0 ? isoTime(w.Time(d.length() - 1)) : "none (no samples)");
+  row(text, in, "sampling", w.sampling.get());
+  row(text, in, "length", std::to_string(d.length()) + " samples");
   problems = 0;
-  for (const Channel& c : s.channels) {
-    row(out, in, "channel " + std::to_string(c.number),
+  for (std::size_t i = 0; i < d.channels.size(); ++i) {
+    const ChannelInfo& c = d.channels[i];
+    row(text, in, "channel " + std::to_string(c.number),
         c.name + (c.unit.empty() ? "" : " [" + c.unit + "]") + ", code " + c.code);
     const std::string in2 = "    ";
-    row(out, in2, "data file",
-        c.file + (c.bytes >= 0 ? " (" + std::to_string(c.bytes) + " bytes)" : " (missing)"));
-    if (c.values.size() == static_cast<std::size_t>(s.length())) figures(out, s, c);
-    if (!c.problem.empty()) {
-      row(out, in2, "problem", c.problem);
+    row(text, in2, "data file",
+        c.file + (c.bytes >= 0 ? " (" + std::to_string(c.bytes) + " bytes)" : " (not readable)"));
+    if (c.problem.empty()) {
+      all[i].finish();
+      figures(text, d, c, all[i]);
+    } else {
+      row(text, in2, "problem", c.problem);
       ++problems;
     }
   }
-  return out;
+  out.put(text);
+  return true;
 }
 
-std::string gapLines(const Series& s, long long minUs, const std::string& prefix) {
-  std::string out;
-  for (const Run& g : undefinedRuns(s.channels[0].values))
-    if (s.spanUs(g.count) >= minUs) out += prefix + gapText(s, g) + "\n";
-  return out;
+bool gapLines(Dataset& d, long long minUs, const std::string& prefix, Output& out,
+              std::string& error) {
+  if (!usable(d, error)) return false;
+  RunSplitter splitter;
+  std::vector<Run> runs;
+  const auto emit = [&] {
+    for (const Run& g : runs)
+      if (!g.defined && d.spanUs(g.count) >= minUs) out.put(prefix + gapText(d, g) + "\n");
+    runs.clear();
+  };
+  Reader r(d);
+  while (r.next()) {
+    splitter.take(r.first(), r.count(), r.values(0), runs);
+    emit();
+  }
+  splitter.finish(runs);
+  emit();
+  error = r.error();
+  return error.empty();
 }
+
+}  // namespace wextool

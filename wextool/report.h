@@ -4,18 +4,27 @@
 
 #include <string>
 
-#include "series.h"
+#include "dataset.h"
+#include "output.h"
+
+namespace wextool {
 
 // The header, the span and, per channel, its labels, code, data file,
 // defined and undefined counts, minimum, maximum and mean of the defined
-// values, the gaps and the longest one, and every problem found. problems
-// counts the channels whose data file does not match the description.
-std::string info(const Series& s, const std::string& name, int& problems);
+// values (one count of decimals for the three), the gaps and the longest
+// one, and every problem found. problems counts the channels that do not
+// match the description; false, with the reason in error, when a data file
+// could not be read.
+bool info(Dataset& d, const std::string& name, Output& out, int& problems, std::string& error);
 
 // One line per run of undefined samples of channel 0 lasting at least
 // minUs: first and last missing time and the duration in seconds (missing
-// samples times sampling), each line behind prefix.
+// samples times sampling), each line behind prefix. False, with the reason in
+// error, when the dataset is not usable or a data file could not be read.
 //   2022-08-30T22:00:00.000Z 2022-08-30T22:14:59.000Z 900
-std::string gapLines(const Series& s, long long minUs, const std::string& prefix);
+bool gapLines(Dataset& d, long long minUs, const std::string& prefix, Output& out,
+              std::string& error);
+
+}  // namespace wextool
 
 #endif  // MAGWEX_WEXTOOL_REPORT_H

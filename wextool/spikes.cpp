@@ -12,16 +12,15 @@
 #include <set>
 #include <utility>
 
-#include "series.h"
+#include "times.h"
+#include "values.h"
+
+namespace wextool {
 
 namespace {
 
-// Samples read from a data file at a time.
-constexpr int readBlock = 1 << 14;
 // Bytes copied from file to file at a time.
 constexpr std::size_t copyBlock = 1 << 16;
-// Decimals of a value in a spike line: at least, and at most.
-constexpr int fewestDecimals = 2, mostDecimals = 9;
 
 // The mean of a and b; halving first cannot overflow.
 double mean(double a, double b) { return a / 2 + b / 2; }
@@ -135,55 +134,12 @@ void SpikeFinder::test(long long center) {
 
 namespace {
 
-// Why the data file of c does not serve, after a read that returned status.
-std::string channelProblem(const chan& c, int status) {
-  const long long expected = static_cast<long long>(c.length) * chan::lSize[c.code];
-  if (status == chan::openFailed) return "data file " + c.file + " cannot be opened";
-  if (status == chan::shortFile)
-    return "data file " + c.file + " has " + std::to_string(c.Bytes()) +
-           " bytes, the description says " + std::to_string(expected);
-  return "data file " + c.file + " cannot be read";
-}
-
-// v with the given number of decimals.
-std::string fixed(double v, int decimals) {
-  const int size = std::snprintf(nullptr, 0, "%.*f", decimals, v);
-  std::string text(static_cast<std::size_t>(size) + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%.*f", decimals, v);
-  text.pop_back();
-  return text;
-}
-
-// A step written in decimals is a little off in binary: 0.001 may be below
-// 10^-3.
-constexpr double decimalSlack = 1e-9;
-
-// The decimals that show a step of the given size.
-int stepDecimals(double step) {
-  int d = fewestDecimals;
-  while (d < mostDecimals && std::pow(10.0, -d) > step * (1 + decimalSlack)) ++d;
-  return d;
-}
-
-// The decimals that show x as channel c resolves it: those of its step for
-// an integer code, for f4 the fewest whose text is stored as the same float.
-int decimals(const chan& c, double x) {
-  const double k = c.scale * c.sensitivity;
-  if (chan::isInteger(c.code)) return stepDecimals(std::fabs(k));
-  const float stored = c.getValid<float>((x - c.base) / k);
-  int d = fewestDecimals;
-  while (d < mostDecimals &&
-         c.getValid<float>((std::strtod(fixed(x, d).c_str(), nullptr) - c.base) / k) != stored)
-    ++d;
-  return d;
-}
-
 // The shortest text that reads back as v, without an exponent where
 // decimals do.
 std::string settingText(double v) {
   constexpr int digits = std::numeric_limits<double>::max_digits10;
   for (int d = 0; d <= digits; ++d) {
-    const std::string text = fixed(v, d);
+    const std::string text = fixedText(v, d);
     if (std::strtod(text.c_str(), nullptr) == v) return text;
   }
   char b[64];
@@ -320,69 +276,46 @@ bool CleanCopy::finish(const iwex& in, const std::string& note, std::string& err
 
 }  // namespace
 
-bool openDataset(const std::string& name, iwex& set, std::string& error) {
-  if (!set.open(name)) {
-    error = describeStatus(set.Status());
-    return false;
-  }
-  if (set.sampling.us <= 0) {
-    error = "the description's sampling interval is not positive";
-    return false;
-  }
-  for (chan* c : set.chans) {
-    if (!chan::holdsSamples(c->code)) continue;
-    double first;
-    const int status = c->read(c->offset, 1, &first);
-    if (status > 0) {
-      error = channelProblem(*c, status);
-      return false;
-    }
-  }
-  return true;
-}
-
 long long samplingOf(const std::string& name) {
-  const iwex set(name);
-  return set.Status() == iwex::ok ? set.sampling.us : 0;
+  Dataset d;
+  std::string error;
+  return openDataset(name, d, error) ? d.samplingUs() : 0;
 }
 
-std::string spikeLine(const iwex& set, const chan& c, const Spike& s, const std::string& prefix) {
-  const int d = decimals(c, s.value);
-  return prefix + isoTime(set.Time(s.index)) + " " + c.name + " " + fixed(s.value, d) + " " +
-         fixed(s.median, d) + " " + fixed(s.value - s.median, d) + "\n";
+std::string spikeLine(const Dataset& d, std::size_t c, const Spike& s, const std::string& prefix) {
+  const ChannelInfo& info = d.channels[c];
+  const int decimals = info.text.decimalsOf(s.value);
+  return prefix + isoTime(d.set.Time(s.index)) + " " + info.name + " " + info.text.text(s.value) +
+         " " + fixedText(s.median, decimals) + " " + fixedText(s.value - s.median, decimals) + "\n";
 }
 
 namespace {
 
-// Lists the spikes of channel i of in on out, each line behind prefix, and
-// makes them undefined in copy unless it is null; the samples are read a
+// Lists the spikes of channel index i of d on out, each line behind prefix,
+// and makes them undefined in copy unless it is null; the samples are read a
 // block at a time. False, with the reason in error, when a read or the copy
 // fails.
-bool channelSpikes(iwex& in, std::size_t i, const SpikeRule& rule, const std::string& prefix,
+bool channelSpikes(Dataset& d, std::size_t i, const SpikeRule& rule, const std::string& prefix,
                    CleanCopy* copy, std::ostream& out, std::string& error) {
-  chan& c = *in.chans[i];
-  const int end = c.Length();
-  SpikeFinder finder(halfWidth(rule.window, in.sampling.us), rule, c.offset,
-                     std::max(0LL, 0LL + end - c.offset));
+  SpikeFinder finder(halfWidth(rule.window, d.samplingUs()), rule, 0, d.length());
   // Reports the spikes settled so far.
   const auto report = [&]() {
     for (const Spike& s : finder.found) {
-      out << spikeLine(in, c, s, prefix);
+      out << spikeLine(d, i, s, prefix);
       if (copy && !copy->undefine(i, s.index, error)) return false;
     }
     finder.found.clear();
     return true;
   };
-  std::vector<double> block(readBlock);
-  for (long long from = c.offset; from < end;) {
-    const int m = static_cast<int>(std::min<long long>(readBlock, end - from));
-    if (c.read(static_cast<int>(from), m, block.data()) > 0) {
-      error = channelProblem(c, c.Status());
-      return false;
-    }
-    for (int j = 0; j < m; ++j) finder.push(block[j]);
+  Reader r(d, static_cast<int>(i));
+  while (r.next()) {
+    const double* block = r.values(static_cast<int>(i));
+    for (int j = 0; j < r.count(); ++j) finder.push(block[j]);
     if (!report()) return false;
-    from += m;
+  }
+  if (!r.error().empty()) {
+    error = r.error();
+    return false;
   }
   finder.finish();
   return report();
@@ -393,14 +326,20 @@ bool channelSpikes(iwex& in, std::size_t i, const SpikeRule& rule, const std::st
 bool listSpikes(const std::string& name, const SpikeRule& rule, const std::string& dir,
                 const std::string& prefix, std::set<std::string>& copied, std::ostream& out,
                 std::string& error) {
-  iwex in;
-  if (!openDataset(name, in, error)) return false;
+  Dataset d;
+  if (!openDataset(name, d, error) || !usable(d, error, TextChannels::passedOver)) return false;
+  if (d.samplingUs() <= 0) {
+    error = "the description's sampling interval is not positive";
+    return false;
+  }
   CleanCopy copy;
   CleanCopy* const cleaning = dir.empty() ? nullptr : &copy;
-  if (cleaning && !copy.start(in, dir, copied, error)) return false;
-  for (std::size_t i = 0; i < in.chans.size(); ++i)
-    if (chan::holdsSamples(in.chans[i]->code) &&
-        !channelSpikes(in, i, rule, prefix, cleaning, out, error))
+  if (cleaning && !copy.start(d.set, dir, copied, error)) return false;
+  for (std::size_t i = 0; i < d.channels.size(); ++i)
+    if (chan::holdsSamples(d.set.chans[i]->code) &&
+        !channelSpikes(d, i, rule, prefix, cleaning, out, error))
       return false;
-  return !cleaning || copy.finish(in, cleaningNote(rule), error);
+  return !cleaning || copy.finish(d.set, cleaningNote(rule), error);
 }
+
+}  // namespace wextool

@@ -3,7 +3,7 @@
 //
 // The rule, for every defined sample x[i] of a channel: W[i] is the set of
 // defined samples among i - n .. i + n (x[i] included; fewer at the ends of
-// the stored samples), with n = window / sampling rounded to the nearest
+// the grid), with n = window / sampling rounded to the nearest
 // whole number, at least 1. m[i] is the median of W[i] (of an even count, the
 // mean of the two middle values) and MAD[i] the median of |w - m[i]| over
 // W[i] (the same way). x[i] is a spike when W[i] holds at least n + 1 samples
@@ -24,7 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "../dataset/wex.h"
+#include "dataset.h"
+
+namespace wextool {
 
 // The settings of the rule, in seconds and in the channel's unit.
 struct SpikeRule {
@@ -92,36 +94,34 @@ class SpikeFinder {
   SortedWindow window;
 };
 
-// Opens the dataset of description path name (".wex" optional) for reading
-// and checks that every channel that holds samples has a data file as long
-// as its description says, and that the sampling step is positive. False,
-// with the reason in error, when not.
-bool openDataset(const std::string& name, iwex& set, std::string& error);
-
-// The sampling step of the dataset named, in microseconds; 0 when its
-// description cannot be read.
+// The sampling step of the dataset named, in microseconds; 0 when it does not
+// open (openDataset).
 long long samplingOf(const std::string& name);
 
-// The spike line: time (ISO 8601 UTC, milliseconds), channel name, value,
-// median and difference, behind prefix. Values have at least 2 decimals and
-// as many as the channel's resolution needs (at most 9): for an integer code
-// those of the step scale * sensitivity, for f4 those that read back as the
-// same stored float.
-std::string spikeLine(const iwex& set, const chan& c, const Spike& s, const std::string& prefix);
+// The spike line of channel index c of d: time (ISO 8601 UTC, milliseconds),
+// channel name, value, median and difference, behind prefix. The value is
+// written to the channel's resolution as every command writes it
+// (ValueText), the median and the difference with as many decimals.
+std::string spikeLine(const Dataset& d, std::size_t c, const Spike& s, const std::string& prefix);
 
-// Lists the spikes of the dataset named on out, channel by channel in time
-// order, each line behind prefix. When dir is not empty, also writes the
-// cleaned copy of the dataset there, under the dataset's name: its files
-// copied byte for byte, the spikes made undefined, the rule added to the
-// description's comment, the description written by the dataset library. The
-// input is only read, and no copy replaces an input file or a file in copied,
-// the copies made before in the same run, to which this one's files are
-// added. A copy whose description, read back, would give another time grid
-// or calibration (the description's writer rounds a hand-written one) is
-// refused. False, with the reason in error, when the dataset could not be
-// read or its copy could not be written; a copy begun is then removed.
+// Opens the dataset named as every command does (openDataset, usable; a
+// channel that holds no samples is passed over) and lists its spikes on out,
+// channel by channel in time order over the grid 0 .. length - 1, each line
+// behind prefix; a sampling step that is not positive is refused. When dir
+// is not empty, also writes the cleaned copy of the dataset there, under the
+// dataset's name: its files copied byte for byte, the spikes made undefined,
+// the rule added to the description's comment, the description written by
+// the dataset library. The input is only read, and no copy replaces an input
+// file or a file in copied, the copies made before in the same run, to which
+// this one's files are added. A copy whose description, read back, would
+// give another time grid or calibration (the description's writer rounds a
+// hand-written one) is refused. False, with the reason in error, when the
+// dataset could not be read or its copy could not be written; a copy begun
+// is then removed.
 bool listSpikes(const std::string& name, const SpikeRule& rule, const std::string& dir,
                 const std::string& prefix, std::set<std::string>& copied, std::ostream& out,
                 std::string& error);
+
+}  // namespace wextool
 
 #endif  // MAGWEX_WEXTOOL_SPIKES_H

@@ -7,10 +7,11 @@
 
 #include "gaps.h"
 #include "text.h"
+#include "times.h"
+
+namespace wextool {
 
 namespace {
-
-constexpr long long hourUs = 3600 * usPerS;
 
 // Room around the plot area for the title, the tick labels and the axis
 // labels, in pixels.
@@ -72,10 +73,7 @@ int decimalsOf(double step) {
 }
 
 // The value axis: round-number bounds around the defined values.
-void valueAxis(const std::vector<double>& v, Frame& f, double& step) {
-  double lo = INFINITY, hi = -INFINITY;
-  for (const double x : v)
-    if (!std::isnan(x)) lo = std::min(lo, x), hi = std::max(hi, x);
+void valueAxis(double lo, double hi, Frame& f, double& step) {
   if (lo > hi) lo = 0, hi = 1;
   if (hi - lo < 1e-9 * std::max(1.0, std::fabs(hi))) lo -= 1, hi += 1;
   const int count = static_cast<int>(std::max(2.0, (f.y1 - f.y0) / valueLabelSpacing));
@@ -88,14 +86,14 @@ void valueAxis(const std::vector<double>& v, Frame& f, double& step) {
 long long timeStep(long long spanUs, double width) {
   const long long labels = std::max(2LL, static_cast<long long>(width / timeLabelSpacing));
   for (const long long s : timeSteps)
-    if (spanUs / (s * usPerS) <= labels) return s * usPerS;
-  return (spanUs / labels / dayUs + 1) * dayUs;
+    if (spanUs / (s * DT::usPerS) <= labels) return s * DT::usPerS;
+  return (spanUs / labels / DT::usPerDay + 1) * DT::usPerDay;
 }
 
 std::string clockLabel(const DT::date& t, long long step) {
   const Clock c = clockOf(t);
   char b[32];
-  if (step < 60 * usPerS)
+  if (step < DT::usPerMin)
     std::snprintf(b, sizeof b, "%02d:%02d:%02d", c.hour, c.minute, c.second);
   else
     std::snprintf(b, sizeof b, "%02d:%02d", c.hour, c.minute);
@@ -125,15 +123,16 @@ std::string timeAxis(const Frame& f) {
   const long long step = timeStep(f.spanUs, f.x1 - f.x0);
   std::string grid, ticks, labels;
   const long long end = f.t0 + f.spanUs;
-  if (step > hourUs && f.spanUs / hourUs <= (f.x1 - f.x0) / 3)
-    for (long long t = (f.t0 + hourUs - 1) / hourUs * hourUs; t <= end; t += hourUs)
+  if (step > DT::usPerHour && f.spanUs / DT::usPerHour <= (f.x1 - f.x0) / 3)
+    for (long long t = (f.t0 + DT::usPerHour - 1) / DT::usPerHour * DT::usPerHour; t <= end;
+         t += DT::usPerHour)
       ticks += line(f.xTime(t), f.y1, f.xTime(t), f.y1 + 3);
   for (long long t = (f.t0 + step - 1) / step * step; t <= end; t += step) {
     const double x = f.xTime(t);
     grid += line(x, f.y0, x, f.y1);
     ticks += line(x, f.y1, x, f.y1 + 6);
     labels += label(x, f.y1 + 19, "middle", clockLabel(DT::date(t), step));
-    if (t % dayUs == 0) labels += label(x, f.y1 + 33, "middle", dayLabel(DT::date(t)));
+    if (t % DT::usPerDay == 0) labels += label(x, f.y1 + 33, "middle", dayLabel(DT::date(t)));
   }
   return "<g stroke=\"" + std::string(gridColour) + "\">\n" + grid + "</g>\n<g stroke=\"" +
          axisColour + "\">\n" + ticks + "</g>\n<g fill=\"" + axisColour + "\">\n" + labels +
@@ -173,19 +172,13 @@ std::string valueTicks(const Frame& f, double step) {
 }
 
 // Shaded spans of the undefined runs, at least a pixel wide; spans that
-// touch in pixels are merged.
-std::string gapShading(const Frame& f, const std::vector<Run>& gaps) {
-  std::string out;
-  double a = 0, b = -1;
-  auto flush = [&] {
-    if (b >= a)
-      out += "<rect x=\"" + fmt("%.1f", a) + "\" y=\"" + fmt("%.1f", f.y0) + "\" width=\"" +
-             fmt("%.1f", b - a) + "\" height=\"" + fmt("%.1f", f.y1 - f.y0) + "\"/>\n";
-  };
-  for (const Run& g : gaps) {
-    double ga = f.xAt(g.first - 0.5), gb = f.xAt(g.first + g.count - 0.5);
-    ga = std::max(ga, f.x0);
-    gb = std::min(gb, f.x1);
+// touch in pixels are merged, so the text is bounded by the width.
+class GapShading {
+ public:
+  explicit GapShading(const Frame& f) : f(f) {}
+  void add(const Run& g) {
+    double ga = std::max(f.xAt(g.first - 0.5), f.x0),
+           gb = std::min(f.xAt(g.first + g.count - 0.5), f.x1);
     if (gb - ga < 1) {
       const double mid = (ga + gb) / 2;
       ga = std::max(f.x0, mid - 0.5);
@@ -193,128 +186,248 @@ std::string gapShading(const Frame& f, const std::vector<Run>& gaps) {
     }
     if (ga <= b + 1) {
       b = std::max(b, gb);
-    } else {
-      flush();
-      a = ga;
-      b = gb;
+      return;
     }
+    flush();
+    a = ga;
+    b = gb;
   }
-  flush();
-  return "<g fill=\"" + std::string(gapColour) + "\">\n" + out + "</g>\n";
-}
+  std::string text() {
+    flush();
+    return "<g fill=\"" + std::string(gapColour) + "\">\n" + out + "</g>\n";
+  }
 
-void point(std::string& d, bool& first, double x, double y) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%s%.1f,%.1f", first ? "M" : "L", x, y);
-  d += b;
-  first = false;
-}
+ private:
+  void flush() {
+    if (b >= a)
+      out += "<rect x=\"" + fmt("%.1f", a) + "\" y=\"" + fmt("%.1f", f.y0) + "\" width=\"" +
+             fmt("%.1f", b - a) + "\" height=\"" + fmt("%.1f", f.y1 - f.y0) + "\"/>\n";
+    b = a - 1;
+  }
+  const Frame& f;
+  double a = 0, b = -1;
+  std::string out;
+};
 
-// One subpath per defined run; within a pixel column a run keeps the
-// minimum and the maximum, in the order in which they were recorded.
-std::string curve(const Frame& f, const std::vector<double>& v, const std::vector<Run>& runs) {
-  std::string d;
-  for (const Run& r : runs) {
-    bool first = true;
-    int points = 0;
-    const int end = r.first + r.count;
-    for (int i = r.first; i < end;) {
-      const int column = static_cast<int>(f.xAt(i) - f.x0);
-      int lo = i, hi = i;
-      for (; i < end && static_cast<int>(f.xAt(i) - f.x0) == column; ++i) {
-        if (v[i] < v[lo]) lo = i;
-        if (v[i] > v[hi]) hi = i;
-      }
-      const int a = std::min(lo, hi), b = std::max(lo, hi);
-      point(d, first, f.xAt(a), f.y(v[a]));
-      ++points;
-      if (b != a) {
-        point(d, first, f.xAt(b), f.y(v[b]));
-        ++points;
-      }
+// The curve: one subpath per defined run; within a pixel column a run keeps
+// the minimum and the maximum, in the order in which they were recorded.
+class Curve {
+ public:
+  Curve(const Frame& f, Output& out) : f(f), out(out) {}
+  // Sample i with the value v, NaN where undefined.
+  void add(int i, double v) {
+    if (std::isnan(v)) {
+      endRun();
+      return;
     }
-    if (points == 1) d += "h0.5";  // a lone sample still shows, as a dot
+    const int column = static_cast<int>(f.xAt(i) - f.x0);
+    if (inRun && column == col) {
+      if (v < lo.v) lo = {i, v};
+      if (v > hi.v) hi = {i, v};
+      return;
+    }
+    if (inRun) endColumn();
+    inRun = true;
+    col = column;
+    lo = hi = {i, v};
   }
-  return "<path fill=\"none\" stroke=\"" + std::string(curveColour) +
-         "\" stroke-width=\"1.2\" stroke-linejoin=\"round\" stroke-linecap=\"round\" d=\"" + d +
-         "\"/>\n";
+  void finish() { endRun(); }
+  bool drewNothing() const { return runs == 0; }
+
+ private:
+  struct Sample {
+    int i;
+    double v;
+  };
+  void endColumn() {
+    const Sample a = lo.i <= hi.i ? lo : hi, b = lo.i <= hi.i ? hi : lo;
+    point(a);
+    if (b.i != a.i) point(b);
+  }
+  void endRun() {
+    if (!inRun) return;
+    endColumn();
+    if (points == 1) out.put("h0.5");  // a lone sample still shows, as a dot
+    inRun = false;
+    points = 0;
+    ++runs;
+  }
+  void point(const Sample& s) {
+    char b[64];
+    const int n =
+        std::snprintf(b, sizeof b, "%s%.1f,%.1f", points == 0 ? "M" : "L", f.xAt(s.i), f.y(s.v));
+    out.put(b, static_cast<std::size_t>(n));
+    ++points;
+  }
+  const Frame& f;
+  Output& out;
+  bool inRun = false;
+  int col = 0, points = 0;
+  long long runs = 0;
+  Sample lo{0, 0}, hi{0, 0};
+};
+
+// What the first pass over the samples finds.
+struct Survey {
+  double lo = INFINITY, hi = -INFINITY;
+  long long defined = 0, gaps = 0;
+};
+
+// Infinite values cannot be placed; the plot shows them as gaps.
+void placeable(const double* v, int n, std::vector<double>& out) {
+  out.assign(v, v + n);
+  for (double& x : out)
+    if (std::isinf(x)) x = NAN;
 }
 
-std::string title(const Series& s, const Frame& f, std::size_t gaps) {
-  const Channel& c = s.channels[0];
-  const std::string site = trim(s.set.site).empty() ? "WEX dataset" : trim(s.set.site);
-  const std::string head = site + ": " + c.name + (c.unit.empty() ? "" : " (" + c.unit + ")") +
-                           ", " + dayLabel(DT::date(f.t0));
+std::string quantity(const ChannelInfo& c) {
+  return c.name + (c.unit.empty() ? "" : " [" + c.unit + "]");
+}
+
+std::string title(const Dataset& d, const Frame& f, const Survey& s) {
+  const ChannelInfo& c = d.channels[0];
+  const std::string site = trim(d.set.site).empty() ? "WEX dataset" : trim(d.set.site);
+  const std::string head = site + ": " + quantity(c) + ", " + dayLabel(DT::date(f.t0));
   const std::string sub = isoTime(DT::date(f.t0)) + " to " + isoTime(DT::date(f.t0 + f.spanUs)) +
-                          ", " + std::to_string(f.n) + " samples every " + s.set.sampling.get() +
-                          ", " + std::to_string(gaps) + (gaps == 1 ? " gap" : " gaps");
+                          ", " + std::to_string(f.n) + " samples every " + d.set.sampling.get() +
+                          ", " + std::to_string(s.defined) + " defined, " + std::to_string(s.gaps) +
+                          (s.gaps == 1 ? " gap" : " gaps");
   return "<text x=\"" + fmt("%.1f", f.x0) +
          "\" y=\"24\" font-size=\"16\" font-weight=\"bold\" fill=\"" + axisColour + "\">" +
          xmlText(head) + "</text>\n<text x=\"" + fmt("%.1f", f.x0) +
          "\" y=\"42\" font-size=\"11\" fill=\"#666666\">" + xmlText(sub) + "</text>\n";
 }
 
-std::string legend(const Frame& f) {
+// The curve's swatch, and the gap's when there is a gap.
+std::string legend(const Frame& f, bool gaps) {
   const double x = f.x1 - 150, y = 30;
-  return "<g font-size=\"11\" fill=\"" + std::string(axisColour) + "\">\n<line x1=\"" +
-         fmt("%.1f", x) + "\" y1=\"" + fmt("%.1f", y + 6) + "\" x2=\"" + fmt("%.1f", x + 18) +
-         "\" y2=\"" + fmt("%.1f", y + 6) + "\" stroke=\"" + curveColour +
-         "\" stroke-width=\"1.5\"/>\n" + label(x + 22, y + 10, "start", "samples") + "<rect x=\"" +
-         fmt("%.1f", x + 78) + "\" y=\"" + fmt("%.1f", y) +
-         "\" width=\"14\" height=\"12\" fill=\"" + gapColour + "\"/>\n" +
-         label(x + 96, y + 10, "start", "gap") + "</g>\n";
+  std::string out = "<g font-size=\"11\" fill=\"" + std::string(axisColour) + "\">\n<line x1=\"" +
+                    fmt("%.1f", x) + "\" y1=\"" + fmt("%.1f", y + 6) + "\" x2=\"" +
+                    fmt("%.1f", x + 18) + "\" y2=\"" + fmt("%.1f", y + 6) + "\" stroke=\"" +
+                    curveColour + "\" stroke-width=\"1.5\"/>\n" +
+                    label(x + 22, y + 10, "start", "samples");
+  if (gaps)
+    out += "<rect x=\"" + fmt("%.1f", x + 78) + "\" y=\"" + fmt("%.1f", y) +
+           "\" width=\"14\" height=\"12\" fill=\"" + gapColour + "\"/>\n" +
+           label(x + 96, y + 10, "start", "gap");
+  return out + "</g>\n";
+}
+
+// The first pass: the value range and the counts.
+bool survey(Dataset& d, Survey& s, std::string& error) {
+  Reader r(d);
+  RunSplitter splitter;
+  std::vector<Run> runs;
+  std::vector<double> v;
+  const auto count = [&] {
+    for (const Run& g : runs) s.gaps += !g.defined;
+    runs.clear();
+  };
+  while (r.next()) {
+    placeable(r.values(0), r.count(), v);
+    for (const double x : v)
+      if (!std::isnan(x)) s.lo = std::min(s.lo, x), s.hi = std::max(s.hi, x), ++s.defined;
+    splitter.take(r.first(), r.count(), v.data(), runs);
+    count();
+  }
+  splitter.finish(runs);
+  count();
+  error = r.error();
+  return error.empty();
+}
+
+// The second pass: the shaded gaps.
+bool shading(Dataset& d, const Frame& f, std::string& text, std::string& error) {
+  Reader r(d);
+  RunSplitter splitter;
+  GapShading gaps(f);
+  std::vector<Run> runs;
+  std::vector<double> v;
+  const auto shade = [&] {
+    for (const Run& g : runs)
+      if (!g.defined) gaps.add(g);
+    runs.clear();
+  };
+  while (r.next()) {
+    placeable(r.values(0), r.count(), v);
+    splitter.take(r.first(), r.count(), v.data(), runs);
+    shade();
+  }
+  splitter.finish(runs);
+  shade();
+  text = gaps.text();
+  error = r.error();
+  return error.empty();
+}
+
+// The third pass: the curve, straight to out.
+bool drawCurve(Dataset& d, const Frame& f, Output& out, bool& drewNothing, std::string& error) {
+  out.put("<path fill=\"none\" stroke=\"" + std::string(curveColour) +
+          "\" stroke-width=\"1.2\" stroke-linejoin=\"round\" stroke-linecap=\"round\" d=\"");
+  Curve curve(f, out);
+  Reader r(d);
+  std::vector<double> v;
+  while (r.next()) {
+    placeable(r.values(0), r.count(), v);
+    for (int j = 0; j < r.count(); ++j) curve.add(r.first() + j, v[j]);
+  }
+  curve.finish();
+  out.put("\"/>\n");
+  drewNothing = curve.drewNothing();
+  error = r.error();
+  return error.empty();
 }
 
 }  // namespace
 
-bool svg(const Series& s, int width, int height, std::string& text, std::string& error) {
-  if (!hasSamples(s, error)) return false;
-  if (s.samplingUs() <= 0) {
-    error = "a plot needs a positive sampling interval, the dataset has " + s.set.sampling.get();
+bool svg(Dataset& d, int width, int height, Output& out, std::string& error) {
+  if (!usable(d, error)) return false;
+  if (d.samplingUs() <= 0) {
+    error = "a plot needs a positive sampling interval, the dataset has " + d.set.sampling.get();
     return false;
   }
-  // Infinite values cannot be placed; the plot shows them as gaps.
-  std::vector<double> v = s.channels[0].values;
-  for (double& x : v)
-    if (std::isinf(x)) x = NAN;
-  Frame f{0, width - marginRight, marginTop, height - marginBottom, s.length(), s.set.date.us, 0, 0,
+  Frame f{0, width - marginRight, marginTop, height - marginBottom, d.length(), d.set.date.us, 0, 0,
           1};
-  f.spanUs = s.spanUs(std::max(f.n - 1, 1));
+  f.spanUs = d.spanUs(std::max(f.n - 1, 1));
   if (f.spanUs == LLONG_MAX || f.spanUs > LLONG_MAX - f.t0) {
     error = "the dataset's span lies beyond the time axis";
     return false;
   }
+  Survey s;
+  if (!survey(d, s, error)) return false;
   double step = 1;
-  valueAxis(v, f, step);
+  valueAxis(s.lo, s.hi, f, step);
   if (!std::isfinite(f.hi - f.lo)) {
     error = "the values are too large to plot";
     return false;
   }
   f.x0 = std::min(marginLeftBase + labelCharWidth * widestValueLabel(f, step), width / 2.0);
-  const std::vector<Run> gaps = undefinedRuns(v), runs = definedRuns(v);
-  const Channel& c = s.channels[0];
-  std::string out =
+  std::string gaps;
+  if (!shading(d, f, gaps, error)) return false;
+  out.put(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
       std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
       std::to_string(width) + " " + std::to_string(height) +
       "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\" font-size=\"12\">\n"
       "<rect width=\"" +
-      std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" fill=\"#ffffff\"/>\n";
-  out += title(s, f, gaps.size());
-  if (width >= legendWidth) out += legend(f);
-  out += gapShading(f, gaps) + valueTicks(f, step) + timeAxis(f);
-  out += curve(f, v, runs);
-  if (runs.empty())
-    out += label((f.x0 + f.x1) / 2, (f.y0 + f.y1) / 2, "middle", "no defined samples");
-  out += "<rect x=\"" + fmt("%.1f", f.x0) + "\" y=\"" + fmt("%.1f", f.y0) + "\" width=\"" +
-         fmt("%.1f", f.x1 - f.x0) + "\" height=\"" + fmt("%.1f", f.y1 - f.y0) +
-         "\" fill=\"none\" stroke=\"" + axisColour + "\"/>\n";
-  out += label((f.x0 + f.x1) / 2, height - 8.0, "middle", "time (UTC)");
+      std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" fill=\"#ffffff\"/>\n");
+  out.put(title(d, f, s));
+  if (width >= legendWidth) out.put(legend(f, s.gaps > 0));
+  out.put(gaps + valueTicks(f, step) + timeAxis(f));
+  bool drewNothing = true;
+  if (!drawCurve(d, f, out, drewNothing, error)) return false;
+  if (drewNothing)
+    out.put(label((f.x0 + f.x1) / 2, (f.y0 + f.y1) / 2, "middle", "no defined samples"));
+  out.put("<rect x=\"" + fmt("%.1f", f.x0) + "\" y=\"" + fmt("%.1f", f.y0) + "\" width=\"" +
+          fmt("%.1f", f.x1 - f.x0) + "\" height=\"" + fmt("%.1f", f.y1 - f.y0) +
+          "\" fill=\"none\" stroke=\"" + axisColour + "\"/>\n");
+  out.put(label((f.x0 + f.x1) / 2, height - 8.0, "middle", "time (UTC)"));
   const double yMid = (f.y0 + f.y1) / 2;
-  out += "<text transform=\"translate(18," + fmt("%.1f", yMid) +
-         ") rotate(-90)\" text-anchor=\"middle\">" +
-         xmlText(c.name + (c.unit.empty() ? "" : " [" + c.unit + "]")) + "</text>\n</svg>\n";
-  text = std::move(out);
+  out.put("<text transform=\"translate(18," + fmt("%.1f", yMid) +
+          ") rotate(-90)\" text-anchor=\"middle\">" + xmlText(quantity(d.channels[0])) +
+          "</text>\n</svg>\n");
   return true;
 }
+
+}  // namespace wextool

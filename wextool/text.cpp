@@ -1,5 +1,7 @@
 #include "text.h"
 
+namespace wextool {
+
 namespace {
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -101,3 +103,5 @@ std::string xmlText(const std::string& s) {
   }
   return out;
 }
+
+}  // namespace wextool

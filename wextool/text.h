@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace wextool {
+
 bool isAlnum(char c);                    // ASCII letter or digit
 std::string lower(std::string s);        // ASCII lower case
 std::string upper(std::string s);        // ASCII upper case
@@ -15,5 +17,7 @@ std::string printableAscii(const std::string& s);
 // control characters as blanks, and bytes that are not well-formed UTF-8 as
 // '?', so that any metadata gives a well-formed document.
 std::string xmlText(const std::string& s);
+
+}  // namespace wextool
 
 #endif  // MAGWEX_WEXTOOL_TEXT_H

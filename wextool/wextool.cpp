@@ -21,11 +21,11 @@ const char* const usage =
 
 struct Command {
   const char* name;
-  int (*run)(const Args&, std::ostream&, std::ostream&);
+  int (*run)(const wextool::Args&, std::ostream&, std::ostream&);
 };
-const Command commands[] = {{"info", infoCommand},     {"gaps", gapsCommand},
-                            {"export", exportCommand}, {"plot", plotCommand},
-                            {"filter", filterCommand}, {"spikes", spikesCommand}};
+const Command commands[] = {{"info", wextool::infoCommand},     {"gaps", wextool::gapsCommand},
+                            {"export", wextool::exportCommand}, {"plot", wextool::plotCommand},
+                            {"filter", wextool::filterCommand}, {"spikes", wextool::spikesCommand}};
 
 }  // namespace
 
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const Command& c : commands)
-    if (name == c.name) return c.run(Args(argv + 2, argv + argc), std::cout, std::cerr);
+    if (name == c.name) return c.run(wextool::Args(argv + 2, argv + argc), std::cout, std::cerr);
   std::cerr << (name.empty() ? "wextool: no command given\n"
                              : "wextool: unknown command " + name + "\n")
             << usage;
