@@ -145,9 +145,8 @@ long long Dataset::spanUs(long long count) const {
   return (count < 0) != (samplingUs() < 0) ? LLONG_MIN : LLONG_MAX;
 }
 
-Reader::Reader(Dataset& d) : d(d), blocks(d.channels.size()) {
+Reader::Reader(Dataset& d, int only) : d(d), only(only), blocks(d.channels.size()) {
   const std::size_t room = static_cast<std::size_t>(std::min(d.length(), blockSamples));
-  // A channel with a problem is not read: its samples stay undefined.
   for (std::vector<double>& b : blocks) b.assign(room, std::nan(""));
 }
 
@@ -159,7 +158,8 @@ bool Reader::next() {
     return false;
   }
   for (std::size_t c = 0; c < blocks.size(); ++c) {
-    if (!d.channels[c].problem.empty()) continue;
+    if (!d.channels[c].problem.empty() || (only != allChannels && only != static_cast<int>(c)))
+      continue;
     const int status = d.set.chans[c]->read(from, n, blocks[c].data());
     if (status > 0) {
       reason = "data file " + d.channels[c].file + " cannot be read (status " +

@@ -56,12 +56,16 @@ bool usable(const Dataset& d, std::string& error);
 
 // Reads the samples of every channel of a usable dataset in blocks of at
 // most blockSamples, from sample 0 to length - 1 of the grid, undefined
-// samples as NaN.
+// samples as NaN. A channel with a problem is not read: its samples stay
+// undefined.
 class Reader {
  public:
   static constexpr int blockSamples = 1 << 16;
+  static constexpr int allChannels = -1;
 
-  explicit Reader(Dataset& d);
+  // Reads every channel, or only the channel of index `only` (the others'
+  // samples then stay undefined).
+  explicit Reader(Dataset& d, int only = allChannels);
   // Reads the next block: true when it holds samples; false at the end and
   // when a read failed (error() then says why).
   bool next();
@@ -76,6 +80,7 @@ class Reader {
 
  private:
   Dataset& d;
+  int only;
   std::vector<std::vector<double>> blocks;
   int from = 0, n = 0;
   std::string reason;

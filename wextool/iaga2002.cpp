@@ -172,7 +172,10 @@ void header(const Dataset& d, const IagaOptions& o, const Layout& l, std::string
   record(out, "Geodetic Longitude", numeric(w.longitude));
   record(out, "Elevation", numeric(w.height));
   record(out, "Reported", l.letters);
-  record(out, "Sensor Orientation", o.orientation);
+  std::string recorded;
+  for (int c = 0; c < columns; ++c)
+    if (l.channel[c] >= 0) recorded += l.letters[c];
+  record(out, "Sensor Orientation", o.orientation.empty() ? recorded : o.orientation);
   record(out, "Digital Sampling", "1 second");
   record(out, "Data Interval Type", findInterval(d.samplingUs())->type);
   record(out, "Data Type", findDataType(o.dataType)->name);
