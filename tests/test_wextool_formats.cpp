@@ -796,4 +796,19 @@ TEST(Report, GapsOfEveryChannelInTurn) {
   EXPECT_TRUE(ok) << error;
 }
 
+// Five channels get blocks shorter than a day: the lines across their
+// boundaries are as anywhere else.
+TEST(Csv, EveryLineOfManyChannelsAcrossTheReadersBlocks) {
+  const int samples = 3 * Reader::blockBudget / 5 / 2;
+  Written w(channelsNamed({"A", "B", "C", "D", "E"}, "30.08.2022 00:00:00", DT::usPerS, samples));
+  const std::vector<std::string> lines = splitLines(csvOf(w.d));
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(samples) + 1);
+  EXPECT_EQ(lines[0], "time,A,B,C,D,E");
+  for (int i = 0; i < samples; ++i) {
+    std::string expected = isoTime(w.d.set.Time(i));
+    for (int c = 1; c <= 5; ++c) expected += "," + ValueText().text(1000.0 * c + i / 4.0);
+    ASSERT_EQ(lines[i + 1], expected) << i;
+  }
+}
+
 }  // namespace

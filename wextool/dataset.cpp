@@ -146,13 +146,14 @@ long long Dataset::spanUs(long long count) const {
 }
 
 Reader::Reader(Dataset& d, int only) : d(d), only(only), blocks(d.channels.size()) {
-  const std::size_t room = static_cast<std::size_t>(std::min(d.length(), blockSamples));
-  for (std::vector<double>& b : blocks) b.assign(room, std::nan(""));
+  const int channels = std::max<int>(1, static_cast<int>(blocks.size()));
+  size = std::max(1, std::min({d.length(), blockSamples, blockBudget / channels}));
+  for (std::vector<double>& b : blocks) b.assign(static_cast<std::size_t>(size), std::nan(""));
 }
 
 bool Reader::next() {
   from += n;
-  n = std::min(d.length() - from, blockSamples);
+  n = std::min(d.length() - from, size);
   if (n <= 0 || !reason.empty()) {
     n = 0;
     return false;

@@ -56,11 +56,14 @@ bool usable(const Dataset& d, std::string& error);
 
 // Reads the samples of every channel of a usable dataset in blocks of at
 // most blockSamples, from sample 0 to length - 1 of the grid, undefined
-// samples as NaN. A channel with a problem is not read: its samples stay
+// samples as NaN. The blocks of all channels together hold at most
+// blockBudget samples (at least one per channel), so a dataset of many
+// channels gets shorter blocks. A channel with a problem is not read: its samples stay
 // undefined.
 class Reader {
  public:
   static constexpr int blockSamples = 1 << 16;
+  static constexpr int blockBudget = 1 << 18;
   static constexpr int allChannels = -1;
 
   // Reads every channel, or only the channel of index `only` (the others'
@@ -82,6 +85,7 @@ class Reader {
   Dataset& d;
   int only;
   std::vector<std::vector<double>> blocks;
+  int size = 0;  // samples per block
   int from = 0, n = 0;
   std::string reason;
 };
