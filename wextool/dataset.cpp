@@ -172,9 +172,4 @@ bool Reader::next() {
   return true;
 }
 
-void Reader::rewind() {
-  from = 0;
-  n = 0;
-}
-
 }  // namespace wextool

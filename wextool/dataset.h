@@ -72,8 +72,6 @@ class Reader {
   // Reads the next block: true when it holds samples; false at the end and
   // when a read failed (error() then says why).
   bool next();
-  // Starts again at sample 0.
-  void rewind();
 
   int first() const { return from; }  // grid index of the block's first sample
   int count() const { return n; }     // samples in the block

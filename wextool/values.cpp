@@ -176,9 +176,9 @@ std::string ValueText::text(double v) const {
 }
 
 bool ValueText::names(const char* text, double v) const {
-  const double x = std::strtod(text, nullptr);
   if (kind == plainFloat) return std::strtof(text, nullptr) == static_cast<float>(v);
-  if (kind == integerStep) return true;
+  // The float that the text would be stored as, through the calibration.
+  const double x = std::strtod(text, nullptr);
   return static_cast<float>((x - base) / k) == static_cast<float>((v - base) / k);
 }
 

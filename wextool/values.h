@@ -119,6 +119,8 @@ class ValueText {
   Kind kind = plainFloat;
   int decimals = minDecimals;  // integer codes: from the step
   double k = 1, base = 0;      // calibration of the float codes
+  // True when text, read back and stored, gives the float that v gives (the
+  // float codes).
   bool names(const char* text, double v) const;
   int writeOther(double v, char* out) const;  // write, but for the quick float path
 };
