@@ -526,6 +526,35 @@ TEST_F(Wextool, ADashWritesToStandardOutput) {
   EXPECT_EQ(plot.status, 0);
   EXPECT_TRUE(wellFormed(plot.out));
   EXPECT_FALSE(exists("-"));
+  // A target that is no regular file is written into, never replaced.
+  fs::create_symlink("/dev/null", work + "sink");
+  EXPECT_EQ(tool({"export", "out/20220830", "--format", "csv", "-o", "sink"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(work + "sink"));
+  EXPECT_TRUE(fs::is_character_file(work + "sink"));
+  mkdir("folder");
+  const Result dir = tool({"export", "out/20220830", "--format", "csv", "-o", "folder"});
+  EXPECT_EQ(dir.status, 1);
+  EXPECT_EQ(dir.err, "wextool: out/20220830: folder: cannot be written (Is a directory)\n");
+}
+
+// Longer than a hundred days of seconds: memory is bounded by the blocks of
+// the reader, not by the dataset.
+TEST_F(Wextool, ADatasetOfAnyLengthIsRead) {
+  const int length = 100 * 86400 + 2;
+  {
+    wex w;
+    w.create(work + "long");
+    w.Date(DT::date("01.08.2022 00:00:00"))->Sampling(DT::time(DT::usPerS))->Length(length);
+    w.add(1, chan::u2, 0)->Name("F")->Unit("nT");
+    const double last = 7;
+    w.rewrite(1, 1, &last, length - 1);  // every sample before it undefined
+  }
+  const Result gaps = tool({"gaps", "long"});
+  EXPECT_EQ(gaps.status, 0) << gaps.err;
+  EXPECT_EQ(gaps.out, "2022-08-01T00:00:00.000Z 2022-11-09T00:00:00.000Z 8640001\n");
+  const Result info = tool({"info", "long"});
+  EXPECT_NE(info.out.find("    defined   1\n"), std::string::npos) << info.out << info.err;
+  EXPECT_NE(info.out.find("    mean      7.00\n"), std::string::npos);
 }
 
 TEST_F(Wextool, AMissingDescriptionIsNamedWithTheSystemsReason) {

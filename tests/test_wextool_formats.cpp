@@ -397,7 +397,7 @@ TEST(Reader, SeekReadsAStretchOfTheGridAndOnlyTheChannelAsked) {
     int from, to, only;
     int first, end;  // the samples read: first .. end - 1
   };
-  const int every = Reader::everyChannel, edge = Reader::blockSamples;
+  const int every = Reader::allChannels, edge = Reader::blockSamples;
   const Case cases[] = {
       {0, n, every, 0, n},           {edge - 5, edge + 5, every, edge - 5, edge + 5},
       {n - 3, n + 100, 1, n - 3, n}, {-4, 3, 0, 0, 3},
@@ -683,6 +683,176 @@ TEST(Numbers, SpansAndTimesAsText) {
   EXPECT_EQ(seconds(500000), "0.5");
   EXPECT_EQ(seconds(-1500000), "-1.5");
   EXPECT_EQ(isoTime(DT::date("31.12.2022 23:59:59.9995")), "2023-01-01T00:00:00.000Z");
+}
+
+}  // namespace
+
+namespace {
+
+// A dataset of one channel per name, each value 1000 times its place plus
+// a quarter per sample, sampled every samplingUs from start.
+Made channelsNamed(const std::vector<std::string>& names, const std::string& start,
+                   long long samplingUs, int samples) {
+  Made m(start, {});
+  m.samplingUs = samplingUs;
+  m.channels.clear();
+  for (std::size_t c = 0; c < names.size(); ++c) {
+    Made::Channel ch;
+    ch.name = names[c];
+    for (int i = 0; i < samples; ++i) ch.values.push_back(1000.0 * (c + 1) + i / 4.0);
+    m.channels.push_back(ch);
+  }
+  return m;
+}
+
+TEST(Iaga2002, ChannelsFillTheColumnsTheirNamesGive) {
+  struct Case {
+    std::vector<std::string> names;
+    const char *reported, *columns, *line, *comment;
+  };
+  const Case cases[] = {
+      {{"X", "Y", "Z", "F"},
+       "XYZF",
+       "EXSX      EXSY      EXSZ      EXSF",
+       " 242      1000.00   2000.00   3000.00   4000.00",
+       " # X, Y, Z and F are 99999.00 where"},
+      {{"F", "Z", "D", "H"},
+       "HDZF",
+       "EXSH      EXSD      EXSZ      EXSF",
+       " 242      4000.00   3000.00   2000.00   1000.00",
+       nullptr},
+      {{"h", "e", "z", "g"},
+       "HEZG",
+       "EXSH      EXSE      EXSZ      EXSG",
+       " 242      1000.00   2000.00   3000.00   4000.00",
+       nullptr},
+      {{"Z", "S"},
+       "XYZS",
+       "EXSX      EXSY      EXSZ      EXSS",
+       " 242     88888.00  88888.00   1000.00   2000.00",
+       " # X and Y are not recorded (88888.00); Z and S are 99999.00 where"},
+      {{"F", "T"},
+       "XYZF",
+       "EXSX      EXSY      EXSZ      EXSF",
+       " 242     88888.00  88888.00  88888.00   1000.00",
+       " # Channel 2, T (nT), fits no column and is left out."},
+      {{"X", "Y", "Z", "F", "D"},
+       "XYZF",
+       "EXSX      EXSY      EXSZ      EXSF",
+       " 242      1000.00   2000.00   3000.00   4000.00",
+       " # Channel 5, D (nT), fits no column and is left out."},
+  };
+  for (const Case& c : cases) {
+    Written w(channelsNamed(c.names, "30.08.2022 00:00:00", DT::usPerS, 86400));
+    IagaOptions o;
+    o.code = "EXS";
+    const std::string text = iagaOf(w.d, o);
+    const std::vector<std::string> lines = splitLines(text);
+    EXPECT_EQ(lines[7].substr(0, 28), std::string(" Reported               ") + c.reported)
+        << c.reported;
+    std::size_t header = 0;
+    while (header < lines.size() && lines[header].rfind("DATE ", 0) != 0) ++header;
+    ASSERT_LT(header, lines.size()) << c.reported;
+    EXPECT_EQ(lines[header].substr(32, 37), std::string(c.columns) + "   ") << c.reported;
+    EXPECT_EQ(lines[header + 1].substr(23), c.line) << c.reported;
+    EXPECT_EQ(lines.size(), header + 1 + 86400) << c.reported;
+    if (c.comment) {
+      EXPECT_NE(text.find(c.comment), std::string::npos) << c.reported;
+    }
+  }
+}
+
+const char* const minuteHeader =
+    " Format                 IAGA-2002                                    |\n"
+    " Source of Data         EXS Example Station                          |\n"
+    " Station Name           EXS Example Station                          |\n"
+    " IAGA CODE              EXS                                          |\n"
+    " Geodetic Latitude      52.0733                                      |\n"
+    " Geodetic Longitude     20.8003                                      |\n"
+    " Elevation                                                           |\n"
+    " Reported               XYZF                                         |\n"
+    " Sensor Orientation     XYZF                                         |\n"
+    " Digital Sampling       1 second                                     |\n"
+    " Data Interval Type     filtered 1-minute (00:15-01:45)              |\n"
+    " Data Type              Variation                                    |\n"
+    " # Exported by wextool from the WEX dataset 20220830, channels X     |\n"
+    " # (nT), Y (nT), Z (nT) and F (nT).                                  |\n"
+    " # GSM-90 total field                                                |\n"
+    " # X, Y, Z and F are 99999.00 where missing.                         |\n"
+    "DATE       TIME         DOY     EXSX      EXSY      EXSZ      EXSF   |\n"
+    "2022-08-30 00:00:00.000 242      1000.00   2000.00   3000.00   4000.00\n"
+    "2022-08-30 00:01:00.000 242      1000.25   2000.25   3000.25   4000.25\n";
+
+// Minute, hour and day datasets as the filter writes them: one line per
+// sample with its own stamp, the interval's type and file name.
+TEST(Iaga2002, MinuteHourAndDayDatasets) {
+  struct Case {
+    const char* start;
+    long long samplingUs;
+    int samples;
+    const char *type, *name, *first, *last;
+  };
+  const Case cases[] = {
+      {"30.08.2022 00:00:00", DT::usPerMin, 1440, "filtered 1-minute (00:15-01:45)",
+       "exs20220830vmin.min", "2022-08-30 00:00:00.000 242", "2022-08-30 23:59:00.000 242"},
+      {"30.08.2022 00:29:30", DT::usPerHour, 24, "1-hour (00-59)", "exs20220830vhor.hor",
+       "2022-08-30 00:29:30.000 242", "2022-08-30 23:29:30.000 242"},
+      {"29.08.2022 11:59:30", DT::usPerDay, 3, "1-day (00:00-23:59)", "exs20220829vday.day",
+       "2022-08-29 11:59:30.000 241", "2022-08-31 11:59:30.000 243"},
+  };
+  for (const Case& c : cases) {
+    Written w(channelsNamed({"X", "Y", "Z", "F"}, c.start, c.samplingUs, c.samples));
+    IagaOptions o;
+    o.code = "EXS";
+    const std::string text = iagaOf(w.d, o);
+    EXPECT_EQ(iagaFileName(w.d, o), c.name);
+    const std::vector<std::string> lines = splitLines(text);
+    EXPECT_EQ(lines[9], " Digital Sampling       1 second                                     |");
+    EXPECT_EQ(lines[10].substr(0, 24 + std::strlen(c.type)),
+              std::string(" Data Interval Type     ") + c.type);
+    EXPECT_EQ(text.find("Start Time"), std::string::npos) << c.name << ": the interval's own start";
+    ASSERT_EQ(lines.size(), 17u + c.samples) << c.name;
+    for (const std::string& l : lines) EXPECT_EQ(l.size(), 70u) << c.name << ": " << l;
+    EXPECT_EQ(lines[17].substr(0, 27), c.first);
+    EXPECT_EQ(lines.back().substr(0, 27), c.last);
+    for (int i = 0; i < c.samples; ++i)
+      ASSERT_EQ(lines[17 + i].substr(0, 23), clockText(clockOf(w.d.set.Time(i)), ' '))
+          << c.name << " sample " << i;
+    if (c.samplingUs == DT::usPerMin) {
+      EXPECT_EQ(text.substr(0, std::strlen(minuteHeader)), minuteHeader);
+    }
+  }
+}
+
+TEST(Report, GapsOfEveryChannelInTurn) {
+  Made m("30.08.2022 21:00:00", {1, N, N, 4});
+  m.channels.push_back(m.channels[0]);
+  m.channels[1].name = "Z";
+  m.channels[1].values = {N, 2, 3, N};
+  Written w(m);
+  bool ok = false;
+  std::string error;
+  EXPECT_EQ(
+      written([&](Output& o, std::string& e) { return gapLines(w.d, 0, "d ", o, e); }, ok, error),
+      "d F 2022-08-30T21:00:01.000Z 2022-08-30T21:00:02.000Z 2\n"
+      "d Z 2022-08-30T21:00:00.000Z 2022-08-30T21:00:00.000Z 1\n"
+      "d Z 2022-08-30T21:00:03.000Z 2022-08-30T21:00:03.000Z 1\n");
+  EXPECT_TRUE(ok) << error;
+}
+
+// Five channels get blocks shorter than a day: the lines across their
+// boundaries are as anywhere else.
+TEST(Csv, EveryLineOfManyChannelsAcrossTheReadersBlocks) {
+  const int samples = 3 * Reader::blockBudget / 5 / 2;
+  Written w(channelsNamed({"A", "B", "C", "D", "E"}, "30.08.2022 00:00:00", DT::usPerS, samples));
+  const std::vector<std::string> lines = splitLines(csvOf(w.d));
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(samples) + 1);
+  EXPECT_EQ(lines[0], "time,A,B,C,D,E");
+  for (int i = 0; i < samples; ++i) {
+    std::string expected = isoTime(w.d.set.Time(i));
+    for (int c = 1; c <= 5; ++c) expected += "," + ValueText().text(1000.0 * c + i / 4.0);
+    ASSERT_EQ(lines[i + 1], expected) << i;
+  }
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ const Usage gapsUsage = {
     "gaps", "usage: wextool gaps DATASET... [--min SECONDS]\n",
     "Prints one line per run of undefined samples: the first and the last missing\n"
     "time and the duration in seconds (missing samples times sampling). With\n"
-    "several datasets each line starts with the dataset's name.\n"
+    "several datasets each line starts with the dataset's name; a dataset of\n"
+    "several channels gives them channel by channel, each line with its name.\n"
     "  --min SECONDS  only runs lasting at least SECONDS\n"};
 
 const Usage exportUsage = {
@@ -59,15 +60,21 @@ const Usage exportUsage = {
     "                      [--orientation TEXT]\n",
     "Writes every sample of a dataset to standard output or FILE ('-' is standard\n"
     "output); several datasets need -d DIR and get one file each there\n"
-    "(IAGA-2002: codeYYYYMMDDtsec.sec, CSV: NAME.csv). A file appears only when\n"
-    "it is complete; two datasets that would give one file name are refused.\n"
-    "  --format iaga2002  IAGA-2002 exchange format, XYZF with F from the channel\n"
-    "  --format csv       time,F lines, ISO 8601 UTC times, empty F where undefined\n"
+    "(IAGA-2002: codeYYYYMMDDtsec.sec, or min.min, hor.hor, day.day; CSV:\n"
+    "NAME.csv). A file appears only when it is complete; two datasets that would\n"
+    "give one file name are refused.\n"
+    "  --format iaga2002  IAGA-2002 exchange format of a dataset sampled at 1 s,\n"
+    "                     1 min, 1 h or 1 day: channels X, Y, Z (or H, D, Z or\n"
+    "                     H, E, Z) and F, G or S fill their columns, 88888.00\n"
+    "                     where a column has no channel\n"
+    "  --format csv       a time column and one column per channel, ISO 8601 UTC\n"
+    "                     times, an empty field where a sample is undefined\n"
     "  --iaga-code CODE   three-letter observatory code (default: none, blank)\n"
     "  --data-type TYPE   Variation (default), Provisional, Quasi-definitive or\n"
     "                     Definitive\n"
     "  --source TEXT      Source of Data (default: the site)\n"
-    "  --orientation TEXT Sensor Orientation (default: F)\n"};
+    "  --orientation TEXT Sensor Orientation (default: the elements recorded, F\n"
+    "                     for a dataset of F alone)\n"};
 
 const Usage plotUsage = {
     "plot", "usage: wextool plot DATASET -o FILE.svg [--width W] [--height H]\n",

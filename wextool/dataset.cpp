@@ -150,20 +150,20 @@ long long Dataset::spanUs(long long count) const {
 
 Reader::Reader(Dataset& d, int only)
     : d(d), only(only), blocks(d.channels.size()), end(d.length()) {
-  const std::size_t room = static_cast<std::size_t>(std::min(d.length(), blockSamples));
-  // A channel with a problem is not read: its samples stay undefined.
-  for (std::vector<double>& b : blocks) b.assign(room, std::nan(""));
+  const int channels = std::max<int>(1, static_cast<int>(blocks.size()));
+  size = std::max(1, std::min({d.length(), blockSamples, blockBudget / channels}));
+  for (std::vector<double>& b : blocks) b.assign(static_cast<std::size_t>(size), std::nan(""));
 }
 
 bool Reader::next() {
   from += n;
-  n = std::min(end - from, blockSamples);
+  n = std::min(end - from, size);
   if (n <= 0 || !reason.empty()) {
     n = 0;
     return false;
   }
   for (std::size_t c = 0; c < blocks.size(); ++c) {
-    if (!d.channels[c].problem.empty() || (only != everyChannel && static_cast<int>(c) != only))
+    if (!d.channels[c].problem.empty() || (only != allChannels && only != static_cast<int>(c)))
       continue;
     const int status = d.set.chans[c]->read(from, n, blocks[c].data());
     if (status > 0) {

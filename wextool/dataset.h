@@ -64,16 +64,20 @@ enum class TextChannels {
 bool usable(const Dataset& d, std::string& error, TextChannels text = TextChannels::refused);
 
 // Reads the samples of every channel of a usable dataset, or of one of its
-// channels, in blocks of at most blockSamples, from sample 0 to length - 1 of
-// the grid, undefined samples as NaN.
+// channels, in blocks, from sample 0 to length - 1 of the grid, undefined
+// samples as NaN. The blocks of all channels together hold at most
+// blockBudget samples (at least one per channel), so a dataset of many
+// channels gets shorter blocks. A channel with a problem is not read: its
+// samples stay undefined.
 class Reader {
  public:
   static constexpr int blockSamples = 1 << 16;
-  static constexpr int everyChannel = -1;
+  static constexpr int blockBudget = 1 << 18;
+  static constexpr int allChannels = -1;
 
-  // Reads every channel, or only the channel of index `only`; the samples of
-  // a channel not read stay undefined.
-  explicit Reader(Dataset& d, int only = everyChannel);
+  // Reads every channel, or only the channel of index `only` (the others'
+  // samples then stay undefined).
+  explicit Reader(Dataset& d, int only = allChannels);
   // Reads the next block: true when it holds samples; false at the end and
   // when a read failed (error() then says why).
   bool next();
@@ -93,6 +97,7 @@ class Reader {
   Dataset& d;
   int only;
   std::vector<std::vector<double>> blocks;
+  int size = 0;  // samples per block
   int from = 0, n = 0, end;
   std::string reason;
 };

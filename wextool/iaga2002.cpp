@@ -172,7 +172,10 @@ void header(const Dataset& d, const IagaOptions& o, const Layout& l, std::string
   record(out, "Geodetic Longitude", numeric(w.longitude));
   record(out, "Elevation", numeric(w.height));
   record(out, "Reported", l.letters);
-  record(out, "Sensor Orientation", o.orientation);
+  std::string recorded;
+  for (int c = 0; c < columns; ++c)
+    if (l.channel[c] >= 0) recorded += l.letters[c];
+  record(out, "Sensor Orientation", o.orientation.empty() ? recorded : o.orientation);
   record(out, "Digital Sampling", "1 second");
   record(out, "Data Interval Type", findInterval(d.samplingUs())->type);
   record(out, "Data Type", findDataType(o.dataType)->name);
@@ -233,13 +236,41 @@ bool column(double v, char* p) {
     std::memcpy(p, missing, fieldWidth);
     return true;
   }
-  char b[valueRoom];
-  const int n = fixed(v, valueDecimals, b);
+  // The text behind a run of blanks, so that the field is one copy of
+  // fixed size from the right place.
+  char b[fieldWidth + valueRoom];
+  std::memset(b, ' ', fieldWidth);
+  const int n = fixed(v, valueDecimals, b + fieldWidth);
   if (n > fieldWidth || !std::isfinite(v)) return false;
-  std::memset(p, ' ', fieldWidth - n);
-  std::memcpy(p + fieldWidth - n, b, n);
+  std::memcpy(p, b + n, fieldWidth);
   return true;
 }
+
+// The part of a data line behind the stamp: day of year, the columns (all
+// not recorded until they are filled) and the line end.
+constexpr int tailBytes = lineWidth + 1 - Stamps::stampBytes;
+constexpr int firstColumn = 8;  // " 242    "
+
+struct Tail {
+  char text[tailBytes];
+  int yday = -1;
+
+  Tail() {
+    std::memcpy(text, " 000    ", firstColumn);
+    for (int c = 0; c < columns; ++c) {
+      std::memcpy(text + firstColumn + c * (fieldWidth + 1), notRecorded, fieldWidth);
+      text[firstColumn + c * (fieldWidth + 1) + fieldWidth] = ' ';
+    }
+    text[tailBytes - 1] = '\n';
+  }
+  void day(int d) {
+    if (d == yday) return;
+    yday = d;
+    text[1] = static_cast<char>('0' + d / 100 % 10);
+    text[2] = static_cast<char>('0' + d / 10 % 10);
+    text[3] = static_cast<char>('0' + d % 10);
+  }
+};
 
 }  // namespace
 
@@ -281,6 +312,7 @@ bool iaga2002(Dataset& d, const IagaOptions& o, Output& out, std::string& error)
   columnHeader(head, o.code, l);
   out.put(head);
   Stamps stamps(d.set, ' ');
+  Tail tail;
   Reader r(d);
   const double* values[columns] = {};
   while (r.next()) {
@@ -288,30 +320,22 @@ bool iaga2002(Dataset& d, const IagaOptions& o, Output& out, std::string& error)
       values[c] = l.channel[c] < 0 ? nullptr : r.values(l.channel[c]);
     for (int j = 0; j < r.count(); ++j) {
       const int i = r.first() + j;
-      char* line = out.room(2 * lineWidth);
-      char* p = line + stamps.write(i, line);
-      const int yday = stamps.dayOfYear();
-      std::memcpy(p, " 000    ", 8);
-      p[1] = static_cast<char>('0' + yday / 100);
-      p[2] = static_cast<char>('0' + yday / 10 % 10);
-      p[3] = static_cast<char>('0' + yday % 10);
-      p += 8;
+      char* const line = out.room(2 * lineWidth);
+      const int stamp = stamps.write(i, line);
+      tail.day(stamps.dayOfYear());
+      char* const p = line + stamp;
+      std::memcpy(p, tail.text, tailBytes);
       int wide = -1;  // the column whose value does not fit
-      for (int c = 0; c < columns; ++c, p += fieldWidth + 1) {
-        if (!values[c])
-          std::memcpy(p, notRecorded, fieldWidth);
-        else if (!column(values[c][j], p) && wide < 0)
+      for (int c = 0; c < columns; ++c)
+        if (values[c] && !column(values[c][j], p + firstColumn + c * (fieldWidth + 1)) && wide < 0)
           wide = c;
-        p[fieldWidth] = ' ';
-      }
-      p[-1] = '\n';
-      if (wide >= 0 || p - line != lineWidth + 1) {
+      if (wide >= 0 || stamp != Stamps::stampBytes || stamps.dayOfYear() > 999) {
         error = "sample " + std::to_string(i) + " at " + isoTime(d.set.Time(i));
         if (wide >= 0) error += ", value " + d.channels[l.channel[wide]].text.text(values[wide][j]);
         error += ", does not fit the IAGA-2002 line";
         return false;
       }
-      out.advance(static_cast<std::size_t>(p - line));
+      out.advance(lineWidth + 1);
     }
   }
   error = r.error();

@@ -26,7 +26,7 @@ namespace wextool {
 struct IagaOptions {
   std::string code;                    // IAGA code, 3 characters, or empty
   std::string source;                  // Source of Data; empty: the site
-  std::string orientation = "F";       // Sensor Orientation
+  std::string orientation;             // Sensor Orientation; empty: the elements recorded
   std::string dataType = "Variation";  // Variation, Provisional, Quasi-definitive, Definitive
 };
 

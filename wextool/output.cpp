@@ -28,7 +28,16 @@ mode_t newFileMode() {
 Output::Output(std::ostream& s) : stream(&s), buffer(bufferBytes) {}
 
 Output::Output(const std::string& path) : target(path), buffer(bufferBytes) {
-  std::string dir = common_errors::strpath(path);
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // A device or a pipe is written as it is: renaming a file over it
+    // would replace it.
+    errno = S_ISDIR(st.st_mode) ? EISDIR : 0;
+    fd = S_ISDIR(st.st_mode) ? -1 : open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) fail("cannot be written");
+    return;
+  }
+  const std::string dir = common_errors::strpath(path);
   temporary = dir + "." + common_errors::strfile(path) + ".XXXXXX";
   fd = mkstemp(&temporary[0]);
   if (fd < 0) {
@@ -100,7 +109,8 @@ bool Output::commit() {
   const int closed = close(fd);
   fd = -1;
   if (closed != 0) fail("cannot be written");
-  if (ready() && rename(temporary.c_str(), target.c_str()) != 0) fail("cannot be written");
+  if (ready() && !temporary.empty() && rename(temporary.c_str(), target.c_str()) != 0)
+    fail("cannot be written");
   if (ready()) temporary.clear();
   return ready();
 }

@@ -1,7 +1,9 @@
 // Where an export or a plot goes: standard output, or a file that appears
 // only when it is complete. A file is written under a temporary name beside
 // the target and renamed into place by commit(); an output that is not
-// committed removes its temporary file. Text is gathered in a bounded buffer
+// committed removes its temporary file. A target that exists and is not a
+// regular file (/dev/null, a named pipe) is written directly, never
+// replaced; a directory is refused. Text is gathered in a bounded buffer
 // and written out whenever it fills.
 #ifndef MAGWEX_WEXTOOL_OUTPUT_H
 #define MAGWEX_WEXTOOL_OUTPUT_H
@@ -18,7 +20,7 @@ extern const char* const standardOutput;
 
 class Output {
  public:
-  static constexpr std::size_t bufferBytes = 1 << 18;
+  static constexpr std::size_t bufferBytes = 1 << 16;
 
   // Writes to a stream, which the caller keeps open (standard output).
   explicit Output(std::ostream& stream);

@@ -123,22 +123,27 @@ bool info(Dataset& d, const std::string& name, Output& out, int& problems, std::
 bool gapLines(Dataset& d, long long minUs, const std::string& prefix, Output& out,
               std::string& error) {
   if (!usable(d, error)) return false;
-  RunSplitter splitter;
-  std::vector<Run> runs;
-  const auto emit = [&] {
-    for (const Run& g : runs)
-      if (!g.defined && d.spanUs(g.count) >= minUs) out.put(prefix + gapText(d, g) + "\n");
-    runs.clear();
-  };
-  Reader r(d);
-  while (r.next()) {
-    splitter.take(r.first(), r.count(), r.values(0), runs);
+  const bool named = d.channels.size() > 1;
+  for (std::size_t c = 0; c < d.channels.size(); ++c) {
+    const std::string lead = prefix + (named ? d.channels[c].name + " " : "");
+    RunSplitter splitter;
+    std::vector<Run> runs;
+    const auto emit = [&] {
+      for (const Run& g : runs)
+        if (!g.defined && d.spanUs(g.count) >= minUs) out.put(lead + gapText(d, g) + "\n");
+      runs.clear();
+    };
+    Reader r(d, static_cast<int>(c));
+    while (r.next()) {
+      splitter.take(r.first(), r.count(), r.values(static_cast<int>(c)), runs);
+      emit();
+    }
+    splitter.finish(runs);
     emit();
+    error = r.error();
+    if (!error.empty()) return false;
   }
-  splitter.finish(runs);
-  emit();
-  error = r.error();
-  return error.empty();
+  return true;
 }
 
 }  // namespace wextool

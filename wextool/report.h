@@ -17,11 +17,14 @@ namespace wextool {
 // could not be read.
 bool info(Dataset& d, const std::string& name, Output& out, int& problems, std::string& error);
 
-// One line per run of undefined samples of channel 0 lasting at least
-// minUs: first and last missing time and the duration in seconds (missing
-// samples times sampling), each line behind prefix. False, with the reason in
-// error, when the dataset is not usable or a data file could not be read.
+// One line per run of undefined samples lasting at least minUs: first and
+// last missing time and the duration in seconds (missing samples times
+// sampling), each line behind prefix. A dataset of several channels gives
+// them channel by channel, each line behind prefix and the channel's name.
+// False, with the reason in error, when the dataset is not usable or a data
+// file could not be read.
 //   2022-08-30T22:00:00.000Z 2022-08-30T22:14:59.000Z 900
+//   Z 2022-08-30T22:00:00.000Z 2022-08-30T22:00:04.000Z 5      (several channels)
 bool gapLines(Dataset& d, long long minUs, const std::string& prefix, Output& out,
               std::string& error);
 

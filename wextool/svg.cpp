@@ -100,12 +100,7 @@ std::string clockLabel(const DT::date& t, long long step) {
   return b;
 }
 
-std::string dayLabel(const DT::date& t) {
-  const Clock c = clockOf(t);
-  char b[32];
-  std::snprintf(b, sizeof b, "%04d-%02d-%02d", c.year, c.month, c.day);
-  return b;
-}
+std::string dayLabel(const DT::date& t) { return dayText(clockOf(t)); }
 
 std::string line(double xa, double ya, double xb, double yb) {
   return "<line x1=\"" + fmt("%.1f", xa) + "\" y1=\"" + fmt("%.1f", ya) + "\" x2=\"" +

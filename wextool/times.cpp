@@ -44,44 +44,20 @@ namespace wextool {
 
 Stamps::Stamps(const iwex& set, char between) : set(set), between(between) {
   const long long us = set.sampling.us;
-  if (us > 0 && us % DT::usPerMs == 0) stepMs = us / DT::usPerMs;
+  if (us > 0 && us < DT::usPerDay && us % DT::usPerMs == 0) {
+    whole = true;
+    const long long ms = us / DT::usPerMs;
+    step = {static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
+            static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000)};
+  }
 }
 
 void Stamps::start(int i) {
   const Clock c = clockOf(set.Time(i));
-  dayBytes = std::snprintf(day, sizeof day, "%04d-%02d-%02d", c.year, c.month, c.day);
+  clockAt = std::snprintf(day, sizeof day, "%04d-%02d-%02d", c.year, c.month, c.day) + 1;
+  day[clockAt - 1] = between;
   yday = DT::relDay(c.day, c.month, c.year);
-  msOfDay = ((c.hour * 60LL + c.minute) * 60 + c.second) * 1000 + c.milli;
-}
-
-int Stamps::write(int i, char* out) {
-  const long long msPerDay = DT::usPerDay / DT::usPerMs;
-  if (i == last + 1 && stepMs > 0 && msOfDay + stepMs < msPerDay)
-    msOfDay += stepMs;
-  else
-    start(i);
-  last = i;
-  std::memcpy(out, day, static_cast<std::size_t>(dayBytes));
-  long long t = msOfDay;
-  const int milli = static_cast<int>(t % 1000);
-  t /= 1000;
-  const int second = static_cast<int>(t % 60), minute = static_cast<int>(t / 60 % 60),
-            hour = static_cast<int>(t / 3600);
-  char* p = out + dayBytes;
-  *p++ = between;
-  const auto two = [&p](int v) {
-    *p++ = static_cast<char>('0' + v / 10);
-    *p++ = static_cast<char>('0' + v % 10);
-  };
-  two(hour);
-  *p++ = ':';
-  two(minute);
-  *p++ = ':';
-  two(second);
-  *p++ = '.';
-  *p++ = static_cast<char>('0' + milli / 100);
-  two(milli % 100);
-  return static_cast<int>(p - out);
+  now = {c.hour, c.minute, c.second, c.milli};
 }
 
 }  // namespace wextool

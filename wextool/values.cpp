@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,27 +24,80 @@ constexpr int quickDecimals = 9;
 constexpr double quickLimit = 1099511627776.0;  // 2^40: ulp at most 2^-12
 constexpr double tieMargin = 1.0 / 1024;
 
-// Below this magnitude a float's round-trip interval is narrower than a
-// hundredth, so at most one text of two decimals reads back as it.
-constexpr float uniqueHundredths = 131072.0f;
+// Powers of ten that an unsigned 64-bit integer holds.
+constexpr unsigned long long powers[] = {1ULL,
+                                         10ULL,
+                                         100ULL,
+                                         1000ULL,
+                                         10000ULL,
+                                         100000ULL,
+                                         1000000ULL,
+                                         10000000ULL,
+                                         100000000ULL,
+                                         1000000000ULL,
+                                         10000000000ULL,
+                                         100000000000ULL,
+                                         1000000000000ULL,
+                                         10000000000000ULL,
+                                         100000000000000ULL,
+                                         1000000000000000ULL,
+                                         10000000000000000ULL,
+                                         100000000000000000ULL,
+                                         1000000000000000000ULL,
+                                         10000000000000000000ULL};
+constexpr int powerCount = sizeof powers / sizeof powers[0];
 
-// Writes the digits of n with `decimals` of them behind a point at out;
-// returns the bytes written.
-int digits(bool negative, unsigned long long n, int decimals, char* out) {
-  char rev[32];
-  int len = 0;
-  do {
-    rev[len++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0 || len <= decimals);
-  char* p = out;
-  if (negative) *p++ = '-';
-  for (int i = len - 1; i >= 0; --i) {
-    *p++ = rev[i];
-    if (i == decimals && decimals > 0) *p++ = '.';
-  }
+// Writes n / 10^decimals with `decimals` digits behind a point at out, and a
+// terminating zero; returns the bytes written. The length is known first,
+// so the digits go straight into place, two at a time, from the right.
+template <int decimals>
+int digits(bool negative, unsigned long long n, char* out) {
+  unsigned long long whole = n / powers[decimals], fraction = n % powers[decimals];
+  int wholeDigits = 1;
+  while (wholeDigits < powerCount && whole >= powers[wholeDigits]) ++wholeDigits;
+  char* p = out + (negative ? 1 : 0) + wholeDigits + (decimals > 0 ? decimals + 1 : 0);
   *p = '\0';
-  return static_cast<int>(p - out);
+  const int length = static_cast<int>(p - out);
+  const auto pair = [&p](unsigned long long v) {
+    p -= 2;
+    putPair(p, static_cast<unsigned>(v));
+  };
+  for (int d = decimals; d >= 2; d -= 2, fraction /= 100) pair(fraction % 100);
+  if (decimals % 2 == 1) *--p = static_cast<char>('0' + fraction);
+  if (decimals > 0) *--p = '.';
+  for (; whole >= 100; whole /= 100) pair(whole % 100);
+  if (whole >= 10)
+    pair(whole);
+  else
+    *--p = static_cast<char>('0' + whole);
+  if (negative) out[0] = '-';
+  return length;
+}
+
+// digits for a count of decimals known only at run time.
+int digits(bool negative, unsigned long long n, int decimals, char* out) {
+  switch (decimals) {
+    case 0:
+      return digits<0>(negative, n, out);
+    case 1:
+      return digits<1>(negative, n, out);
+    case 2:
+      return digits<2>(negative, n, out);
+    case 3:
+      return digits<3>(negative, n, out);
+    case 4:
+      return digits<4>(negative, n, out);
+    case 5:
+      return digits<5>(negative, n, out);
+    case 6:
+      return digits<6>(negative, n, out);
+    case 7:
+      return digits<7>(negative, n, out);
+    case 8:
+      return digits<8>(negative, n, out);
+    default:
+      return digits<9>(negative, n, out);
+  }
 }
 
 // Pads a fixed-notation number text to at least minDecimals decimals.
@@ -65,21 +119,6 @@ int shortestFloat(float f, char* out) {
   return padDecimals(out, static_cast<int>(r.ptr - out));
 }
 
-// The quick form of shortestFloat: hundredths, when exactly one text of two
-// decimals reads back as f. f * 100 is exact in double (24 + 7 bits), so the
-// test is exact; -1 when it does not hold.
-int hundredthsFloat(float f, char* out) {
-  const float a = std::fabs(f);
-  if (!(a < uniqueHundredths)) return -1;
-  const double r = static_cast<double>(a) * 100;
-  const double n = std::nearbyint(r);
-  const double below = static_cast<double>(a - std::nextafter(a, 0.0f));
-  const double above = static_cast<double>(std::nextafter(a, uniqueHundredths) - a);
-  const double halfInterval = 50 * (a == 0 ? above : std::fmin(below, above));
-  if (!(std::fabs(n - r) < halfInterval)) return -1;
-  return digits(std::signbit(f), static_cast<unsigned long long>(n), minDecimals, out);
-}
-
 int decimalsIn(const char* text, int len) {
   const char* dot = static_cast<const char*>(std::memchr(text, '.', len));
   return dot ? static_cast<int>(text + len - dot - 1) : 0;
@@ -90,12 +129,10 @@ int decimalsIn(const char* text, int len) {
 int fixed(double v, int decimals, char* out) {
   if (decimals <= quickDecimals && std::fabs(v) < quickLimit / pow10[decimals]) {
     const double r = std::fabs(v) * pow10[decimals];
-    const double whole = std::floor(r);
-    const double fraction = r - whole;
+    const auto whole = static_cast<unsigned long long>(r);  // floor: r >= 0
+    const double fraction = r - static_cast<double>(whole);
     if (std::fabs(fraction - 0.5) > tieMargin)
-      return digits(std::signbit(v),
-                    static_cast<unsigned long long>(fraction > 0.5 ? whole + 1 : whole), decimals,
-                    out);
+      return digits(std::signbit(v), fraction > 0.5 ? whole + 1 : whole, decimals, out);
   }
   return std::snprintf(out, valueRoom, "%.*f", decimals, v);
 }
@@ -121,15 +158,12 @@ ValueText::ValueText(const chan& c) {
   kind = k == 1 && base == 0 ? plainFloat : calibratedFloat;
 }
 
-int ValueText::write(double v, char* out) const {
+int ValueText::writeOther(double v, char* out) const {
   switch (kind) {
     case integerStep:
       return fixed(v, decimals, out);
-    case plainFloat: {
-      const float f = static_cast<float>(v);
-      const int n = hundredthsFloat(f, out);
-      return n >= 0 ? n : shortestFloat(f, out);
-    }
+    case plainFloat:
+      return shortestFloat(static_cast<float>(v), out);
     case calibratedFloat:
       break;
   }
@@ -142,9 +176,9 @@ std::string ValueText::text(double v) const {
 }
 
 bool ValueText::names(const char* text, double v) const {
-  const double x = std::strtod(text, nullptr);
   if (kind == plainFloat) return std::strtof(text, nullptr) == static_cast<float>(v);
-  if (kind == integerStep) return true;
+  // The float that the text would be stored as, through the calibration.
+  const double x = std::strtod(text, nullptr);
   return static_cast<float>((x - base) / k) == static_cast<float>((v - base) / k);
 }
 
