@@ -145,10 +145,14 @@ long long Dataset::spanUs(long long count) const {
   return (count < 0) != (samplingUs() < 0) ? LLONG_MIN : LLONG_MAX;
 }
 
-Reader::Reader(Dataset& d) : d(d), blocks(d.channels.size()) {
+Reader::Reader(Dataset& d, int only) : d(d), only(only), blocks(d.channels.size()) {
   const std::size_t room = static_cast<std::size_t>(std::min(d.length(), blockSamples));
-  // A channel with a problem is not read: its samples stay undefined.
-  for (std::vector<double>& b : blocks) b.assign(room, std::nan(""));
+  for (std::size_t c = 0; c < blocks.size(); ++c)
+    if (reads(c)) blocks[c].assign(room, std::nan(""));
+}
+
+bool Reader::reads(std::size_t c) const {
+  return only == everyChannel || c == static_cast<std::size_t>(only);
 }
 
 bool Reader::next() {
@@ -159,7 +163,8 @@ bool Reader::next() {
     return false;
   }
   for (std::size_t c = 0; c < blocks.size(); ++c) {
-    if (!d.channels[c].problem.empty()) continue;
+    // A channel with a problem is not read: its samples stay undefined.
+    if (!reads(c) || !d.channels[c].problem.empty()) continue;
     const int status = d.set.chans[c]->read(from, n, blocks[c].data());
     if (status > 0) {
       reason = "data file " + d.channels[c].file + " cannot be read (status " +

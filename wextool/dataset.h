@@ -54,14 +54,17 @@ bool openDataset(const std::string& p, Dataset& d, std::string& error);
 // which gaps, export and plot use it; else false with the first reason.
 bool usable(const Dataset& d, std::string& error);
 
-// Reads the samples of every channel of a usable dataset in blocks of at
-// most blockSamples, from sample 0 to length - 1 of the grid, undefined
-// samples as NaN.
+// Reads the samples of every channel of a usable dataset, or of one channel,
+// in blocks of at most blockSamples, from sample 0 to length - 1 of the grid,
+// undefined samples as NaN.
 class Reader {
  public:
   static constexpr int blockSamples = 1 << 16;
+  static constexpr int everyChannel = -1;
 
-  explicit Reader(Dataset& d);
+  // Reads every channel, or only the channel index only (0 .. channels - 1):
+  // values(c) of any other channel is then not to be used.
+  explicit Reader(Dataset& d, int only = everyChannel);
   // Reads the next block: true when it holds samples; false at the end and
   // when a read failed (error() then says why).
   bool next();
@@ -75,7 +78,10 @@ class Reader {
   const std::string& error() const { return reason; }
 
  private:
+  bool reads(std::size_t c) const;
+
   Dataset& d;
+  int only;
   std::vector<std::vector<double>> blocks;
   int from = 0, n = 0;
   std::string reason;
