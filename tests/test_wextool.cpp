@@ -100,15 +100,21 @@ class Wextool : public Magwex {
     return finish(pid);
   }
 
-  // Writes the dataset name (one f4 channel F of that scale, one-second
-  // samples from 30.08.2022 21:00:00) through the dataset library.
-  void writeDataset(const std::string& name, const std::vector<double>& values, double scale = 1) {
+  // Writes the dataset name (f4 channels of these names in nT, each of that
+  // scale and those values, samples from 30.08.2022 21:00:00 every
+  // samplingUs) through the dataset library.
+  void writeDataset(const std::string& name, const std::vector<double>& values, double scale = 1,
+                    const std::vector<std::string>& channels = {"F"},
+                    long long samplingUs = DT::usPerS) {
     wex w;
     w.create(work + name);
-    w.Date(DT::date("30.08.2022 21:00:00"))->Sampling(DT::time(DT::usPerS));
+    w.Date(DT::date("30.08.2022 21:00:00"))->Sampling(DT::time(samplingUs));
     w.Length(static_cast<int>(values.size()));
-    w.add(1, chan::f4, 0)->Name("F")->Unit("nT")->scale = scale;
-    w.write(1, static_cast<int>(values.size()), values.data());
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+      const int number = static_cast<int>(c) + 1;
+      w.add(number, chan::f4, 0)->Name(channels[c])->Unit("nT")->scale = scale;
+      w.write(number, static_cast<int>(values.size()), values.data());
+    }
   }
 
   // Converts the day files put into in/ into out/.
@@ -243,6 +249,63 @@ TEST_F(Wextool, BundledExampleGapsInfoAndPlot) {
   EXPECT_EQ(std::count(path.begin(), path.end(), 'M'), 2) << "one break, at the gap";
 }
 
+TEST_F(Wextool, TheExampleDaysPlotAsOnePictureInAnyOrder) {
+  const std::string examples = EXAMPLES_DIR;
+  mkdir("out");
+  ASSERT_EQ(run({examples + "/gsm90", "out", examples + "/site.met"}).status, 0);
+  const Result r =
+      tool({"plot", "out/20220831.wex", "out/20220829.wex", "out/20220830", "-o", "days.svg"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string svg = file("days.svg");
+  EXPECT_TRUE(wellFormed(svg));
+  EXPECT_NE(svg.find(": F [nT], 2022-08-29 to 2022-08-31</text>"), std::string::npos);
+  // The reading of 31.08 00:00:00 that two days hold counts once; the
+  // stretch from 29.08 to 30.08 21:00 is a gap beside the one of 22:00.
+  EXPECT_NE(svg.find(">2022-08-29T00:00:00.000Z to 2022-08-31T02:59:59.000Z, 3 datasets, 108000 "
+                     "samples every 1s, 107100 defined, 2 gaps<"),
+            std::string::npos);
+  const std::size_t d = svg.find(" d=\"M");
+  ASSERT_NE(d, std::string::npos);
+  const std::string path = svg.substr(d, svg.find('"', d + 4) - d);
+  EXPECT_EQ(std::count(path.begin(), path.end(), 'M'), 3) << "unbroken at 31.08 00:00";
+  EXPECT_EQ(tool({"plot", "out/20220829", "out/20220830", "out/20220831", "-o", "-"}).out, svg);
+}
+
+TEST_F(Wextool, PlotPanelsAndTheDatasetsThatCannotShareAPicture) {
+  const std::vector<double> v = {1, 2, 3};
+  writeDataset("f", v);
+  writeDataset("fz", v, 1, {"F", "Z"});
+  writeDataset("xyz", v, 1, {"X", "Y", "Z"});
+  writeDataset("minutes", v, 1, {"F"}, DT::usPerMin);
+  const Result two = tool({"plot", "fz", "-o", "fz.svg"});
+  EXPECT_EQ(two.status, 0) << two.err;
+  EXPECT_NE(file("fz.svg").find("width=\"960\" height=\"600\""), std::string::npos)
+      << "200 pixels more for the second panel";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"f", "fz"},
+       "wextool plot: f and fz cannot share a picture: their channels differ (F [nT]; F [nT], Z "
+       "[nT])\n"},
+      {{"f", "f", "minutes.wex"},
+       "wextool plot: f and minutes.wex cannot share a picture: their samplings differ (1s, "
+       "1m)\n"},
+      {{"xyz", "--height", "339"},
+       "wextool plot: a picture of 3 panels needs --height 340 or more\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"plot", "-o", "p.svg"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = tool(args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.message);
+    EXPECT_FALSE(exists("p.svg")) << c.message;
+  }
+  EXPECT_EQ(tool({"plot", "xyz", "--height", "340", "-o", "p.svg"}).status, 0);
+}
+
 TEST_F(Wextool, SeveralDatasetsExportIntoADirectory) {
   put("in/20220830.G90", gapDay());
   put("in/20220831.G90", fractionDay());
@@ -330,8 +393,6 @@ TEST_F(Wextool, WrongUsageExitsWithTwoAndPrintsTheUsage) {
       {{"export", "out/20220830", "--format", "iaga2002", "--data-type", "raw"},
        "wextool export: unknown data type raw\n"},
       {{"plot", "out/20220830"}, "wextool plot: -o FILE.svg is needed\n"},
-      {{"plot", "out/20220830", "out/20220830", "-o", "p.svg"},
-       "wextool plot: one dataset per plot\n"},
       {{"plot", "out/20220830", "-o", "p.svg", "--width", "50"},
        "wextool plot: --width needs a whole number from 200 to 10000\n"},
       {{"plot", "out/20220830", "-o", "p.svg", "--height", "3e2"},

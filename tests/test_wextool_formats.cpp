@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -508,6 +509,188 @@ TEST(Svg, MetadataOfAnyBytesGivesWellFormedText) {
   EXPECT_NE(text.find("&lt;A &amp; B&gt; &quot;q&quot;   \xC5\x9B ?: F [n&lt;T&gt;]"),
             std::string::npos)
       << text;
+}
+
+// The picture of several datasets, given in that order.
+std::string svgOf(const std::vector<Dataset*>& sets, int width = 960, int height = 400) {
+  bool ok = false;
+  std::string error;
+  const std::string text =
+      written([&](Output& o, std::string& e) { return svg(sets, width, height, o, e); }, ok, error);
+  EXPECT_TRUE(ok) << error;
+  return text;
+}
+
+// The picture without its subtitle, the one line that counts datasets.
+std::string withoutSubtitle(const std::string& svg) {
+  const std::size_t at = svg.find("<text x=\"", svg.find("font-weight=\"bold\""));
+  return svg.substr(0, at) + svg.substr(svg.find('\n', at) + 1);
+}
+
+// The subtitle's text.
+std::string subtitle(const std::string& svg) {
+  const std::size_t at = svg.find("font-size=\"11\" fill=\"#666666\"");
+  const std::size_t from = svg.find('>', at) + 1;
+  return svg.substr(from, svg.find('<', from) - from);
+}
+
+std::vector<double> ramp(int n, double from) {
+  std::vector<double> v(n);
+  for (int i = 0; i < n; ++i) v[i] = from + i;
+  return v;
+}
+
+std::vector<double> joined(std::vector<std::vector<double>> parts) {
+  std::vector<double> v;
+  for (const std::vector<double>& p : parts) v.insert(v.end(), p.begin(), p.end());
+  return v;
+}
+
+Made hourly(const std::string& start, const std::vector<double>& values) {
+  Made m(start, values);
+  m.samplingUs = DT::usPerHour;
+  return m;
+}
+
+TEST(Svg, SeveralDatasetsDrawTheirWholeSpanAsOneDatasetWould) {
+  struct Case {
+    const char* what;
+    std::vector<Made> sets;  // in the order given
+    Made whole;              // one dataset that gives the same picture
+    const char* counts;
+  };
+  const Case cases[] = {
+      {"a shared midnight drawn once, from the earlier day",
+       {hourly("29.08.2022 00:00:00", ramp(25, 10)),
+        hourly("30.08.2022 00:00:00", joined({{999}, ramp(24, 35)}))},
+       hourly("29.08.2022 00:00:00", ramp(49, 10)),
+       "2 datasets, 49 samples every 1h, 49 defined, 0 gaps"},
+      {"days that touch without sharing a sample",
+       {hourly("29.08.2022 00:00:00", ramp(24, 10)), hourly("30.08.2022 00:00:00", ramp(24, 34))},
+       hourly("29.08.2022 00:00:00", ramp(48, 10)),
+       "2 datasets, 48 samples every 1h, 48 defined, 0 gaps"},
+      {"out of order, a gap between days that do not touch",
+       {hourly("31.08.2022 03:00:00", ramp(4, 60)), hourly("29.08.2022 00:00:00", ramp(25, 10)),
+        hourly("30.08.2022 00:00:00", ramp(25, 34))},
+       hourly("29.08.2022 00:00:00", joined({ramp(49, 10), {N, N}, ramp(4, 60)})),
+       "3 datasets, 53 samples every 1h, 53 defined, 1 gap"},
+      {"undefined samples beside the stretch between days are one gap with it",
+       {hourly("29.08.2022 00:00:00", {1, 2, N}), hourly("29.08.2022 05:00:00", {N, 5, 6})},
+       hourly("29.08.2022 00:00:00", {1, 2, N, N, N, N, 5, 6}),
+       "2 datasets, 6 samples every 1h, 4 defined, 1 gap"},
+      {"a day within another's span adds nothing",
+       {hourly("29.08.2022 00:00:00", ramp(25, 10)), hourly("29.08.2022 03:00:00", {99, 98})},
+       hourly("29.08.2022 00:00:00", ramp(25, 10)),
+       "2 datasets, 25 samples every 1h, 25 defined, 0 gaps"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::unique_ptr<Written>> written;
+    std::vector<Dataset*> sets;
+    for (const Made& m : c.sets) {
+      written.push_back(std::make_unique<Written>(m));
+      sets.push_back(&written.back()->d);
+    }
+    Written whole(c.whole);
+    const std::string text = svgOf(sets);
+    EXPECT_EQ(withoutSubtitle(text), withoutSubtitle(svgOf({&whole.d}))) << c.what;
+    EXPECT_EQ(subtitle(text).substr(subtitle(text).find(", ") + 2), c.counts) << c.what;
+  }
+}
+
+TEST(Svg, AMonthOfMinuteDaysStaysSmallAndKeepsItsSpikes) {
+  std::vector<std::unique_ptr<Written>> days;
+  std::vector<Dataset*> sets;
+  for (int d = 1; d <= 30; ++d) {
+    std::vector<double> v(1441);
+    for (int i = 0; i < 1441; ++i) v[i] = 49000 + 10 * std::sin((d * 1440 + i) / 500.0);
+    if (d == 12) v[700] = 49500;  // a one-minute spike
+    char start[32];
+    std::snprintf(start, sizeof start, "%02d.09.2022 00:00:00", d);
+    Made m(start, v);
+    m.samplingUs = DT::usPerMin;
+    days.push_back(std::make_unique<Written>(m));
+    sets.push_back(&days.back()->d);
+  }
+  const std::string text = svgOf(sets);
+  EXPECT_LT(text.size(), 60000u);
+  EXPECT_EQ(count(curveData(text), 'M'), 1) << "the days join at their midnights";
+  EXPECT_NE(text.find(">49500</text>"), std::string::npos);
+  EXPECT_NE(curveData(text).find(",58.0"), std::string::npos) << "the spike reaches the top";
+  EXPECT_NE(text.find("30 datasets, 43201 samples every 1m, 43201 defined, 0 gaps"),
+            std::string::npos);
+  EXPECT_NE(text.find("F [nT], 2022-09-01 to 2022-09-30</text>"), std::string::npos);
+}
+
+TEST(Svg, EveryChannelGetsAPanelOnOneTimeAxis) {
+  Made m(sixStart, sixValues);
+  m.channels.push_back(m.channels[0]);
+  m.channels[1].name = "Z";
+  m.channels[1].values = {44000.5, 44001, 44003, N, 44002, 44001};
+  Written w(m);
+  const std::string text = svgOf(w.d, 480, defaultPlotHeight(panels(w.d)));
+  EXPECT_EQ(text, golden("two_channels.svg"));
+  const auto occurrences = [&](const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(occurrences("fill=\"none\" stroke=\"#333333\"/>"), 2) << "two frames";
+  EXPECT_EQ(occurrences("<path "), 2);
+  EXPECT_EQ(occurrences(">00:00:00</text>"), 1) << "the time labels once";
+  EXPECT_EQ(occurrences(">time (UTC)</text>"), 1);
+  EXPECT_EQ(occurrences("rotate(-90)\" text-anchor=\"middle\">F [nT]<"), 1);
+  EXPECT_EQ(occurrences("rotate(-90)\" text-anchor=\"middle\">Z [nT]<"), 1);
+  EXPECT_NE(text.find(": F [nT], Z [nT], 2022-08-30 to 2022-08-31"), std::string::npos);
+  EXPECT_NE(text.find(">4 defined, 1 gap<"), std::string::npos) << "F's counts";
+  EXPECT_NE(text.find(">5 defined, 1 gap<"), std::string::npos) << "Z's counts";
+}
+
+TEST(Svg, DatasetsThatCannotShareAPictureAreRefused) {
+  struct Case {
+    const char* what;
+    void (*change)(Made&);
+    const char* mismatch;
+  };
+  const Case cases[] = {
+      {"the same", [](Made&) {}, ""},
+      {"another name", [](Made& m) { m.channels[0].name = "G"; },
+       "their channels differ (F [nT]; G [nT])"},
+      {"another unit", [](Made& m) { m.channels[0].unit = "pT"; },
+       "their channels differ (F [nT]; F [pT])"},
+      {"one channel more",
+       [](Made& m) {
+         m.channels.push_back(m.channels[0]);
+         m.channels[1].name = "Z";
+       },
+       "their channels differ (F [nT]; F [nT], Z [nT])"},
+      {"another sampling", [](Made& m) { m.samplingUs = DT::usPerMin; },
+       "their samplings differ (1s, 1m)"},
+  };
+  Written first(Made("29.08.2022 00:00:00", {1, 2}));
+  for (const Case& c : cases) {
+    Made m("30.08.2022 00:00:00", {3, 4});
+    c.change(m);
+    Written second(m);
+    EXPECT_EQ(plotMismatch(first.d, second.d), c.mismatch) << c.what;
+    bool ok = false;
+    std::string error;
+    const std::vector<Dataset*> sets = {&first.d, &second.d};
+    written([&](Output& o, std::string& e) { return svg(sets, 960, 400, o, e); }, ok, error);
+    EXPECT_EQ(ok, *c.mismatch == '\0') << c.what;
+    if (!ok) {
+      EXPECT_EQ(error, c.mismatch) << c.what;
+    }
+  }
+  Made three("30.08.2022 00:00:00", {3, 4});
+  three.channels.resize(3, three.channels[0]);
+  Written w(three);
+  EXPECT_EQ(leastPlotHeight(3), 340);
+  bool ok = true;
+  std::string error;
+  written([&](Output& o, std::string& e) { return svg(w.d, 960, 339, o, e); }, ok, error);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, "a picture of 3 panels needs a height of at least 340 pixels");
 }
 
 TEST(Runs, BlocksSplitAnywhereGiveTheRunsOfTheWhole) {

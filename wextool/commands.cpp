@@ -26,7 +26,7 @@ namespace {
 
 constexpr int done = 0, failed = 1, misused = 2;
 
-constexpr int defaultWidth = 960, defaultHeight = 400;
+constexpr int defaultWidth = 960;
 
 // A command's usage: its synopsis, printed after a usage error, and the
 // description that --help adds.
@@ -77,12 +77,19 @@ const Usage exportUsage = {
     "                     for a dataset of F alone)\n"};
 
 const Usage plotUsage = {
-    "plot", "usage: wextool plot DATASET -o FILE.svg [--width W] [--height H]\n",
-    "Draws the dataset's first channel over its span as a standalone SVG picture\n"
-    "('-o -' writes it to standard output): time axis in UTC, value axis, the\n"
-    "curve broken at every gap, gaps shaded.\n"
+    "plot", "usage: wextool plot DATASET... -o FILE.svg [--width W] [--height H]\n",
+    "Draws the datasets as one standalone SVG picture ('-o -' writes it to\n"
+    "standard output): a panel for each channel, stacked on one time axis in\n"
+    "UTC, each with its value axis, the curve broken at every gap and the gaps\n"
+    "shaded. Several datasets (consecutive days, or any datasets of the same\n"
+    "channels and sampling) are drawn in time order over their whole span: a\n"
+    "sample that two of them hold is drawn once, and the stretch between two\n"
+    "that do not touch is a gap. Datasets whose channels (names and units) or\n"
+    "samplings differ are refused (exit status 2).\n"
     "  --width W   width in pixels, 200 to 10000 (default 960)\n"
-    "  --height H  height in pixels, 200 to 10000 (default 400)\n"};
+    "  --height H  height in pixels, 200 to 10000 (default 400 for one channel\n"
+    "              and 200 more for each further one, at most 10000; each panel\n"
+    "              needs 60 and the margins 116)\n"};
 
 const Usage filterUsage = {
     "filter", "usage: wextool filter DATASET... --to minute|hour|day -d DIR\n",
@@ -282,6 +289,27 @@ std::string sharedTarget(const Parsed& p, const ExportJob& job) {
   return "";
 }
 
+// Opens the datasets of a plot. Returns -1 when every one is usable and all
+// can share one picture, else the exit status after the message: failed for
+// a dataset that cannot be read, misused for two that do not match.
+int openPlot(const Parsed& p, std::vector<std::unique_ptr<Dataset>>& opened, std::ostream& err) {
+  for (const std::string& name : p.datasets) {
+    opened.push_back(std::make_unique<Dataset>());
+    Dataset& d = *opened.back();
+    std::string error;
+    if (!openDataset(name, d, error) || !usable(d, error)) {
+      refuse(name, error, err);
+      return failed;
+    }
+    const std::string mismatch = plotMismatch(*opened.front(), d);
+    if (!mismatch.empty())
+      return usageError(
+          err, plotUsage,
+          p.datasets.front() + " and " + name + " cannot share a picture: " + mismatch);
+  }
+  return -1;
+}
+
 }  // namespace
 
 int infoCommand(const Args& args, std::ostream& out, std::ostream& err) {
@@ -372,22 +400,32 @@ int plotCommand(const Args& args, std::ostream& out, std::ostream& err) {
   Parsed p;
   const int r = start(plotUsage, args, {"-o", "--width", "--height"}, p, out, err);
   if (r >= 0) return r;
-  if (p.datasets.size() != 1) return usageError(err, plotUsage, "one dataset per plot");
   const std::string file = option(p, "-o");
   if (file.empty()) return usageError(err, plotUsage, "-o FILE.svg is needed");
-  int width = defaultWidth, height = defaultHeight;
+  int width = defaultWidth, height = 0;
   const std::string range = " needs a whole number from " + std::to_string(minPlotSize) + " to " +
                             std::to_string(maxPlotSize);
   if (!integer(option(p, "--width", std::to_string(width)), minPlotSize, maxPlotSize, width))
     return usageError(err, plotUsage, "--width" + range);
-  if (!integer(option(p, "--height", std::to_string(height)), minPlotSize, maxPlotSize, height))
+  if (p.options.count("--height") &&
+      !integer(option(p, "--height"), minPlotSize, maxPlotSize, height))
     return usageError(err, plotUsage, "--height" + range);
-  return forEachDataset(p, err, [&](const std::string& name, Dataset& d) {
-    std::string error;
-    if (!usable(d, error)) return refuse(name, error, err);
-    return writeTo(file, out, name, err,
-                   [&](Output& o, std::string& e) { return svg(d, width, height, o, e); });
-  });
+  std::vector<std::unique_ptr<Dataset>> opened;
+  const int opening = openPlot(p, opened, err);
+  if (opening >= 0) return opening;
+  std::vector<Dataset*> sets;
+  for (const std::unique_ptr<Dataset>& d : opened) sets.push_back(d.get());
+  const int count = panels(*sets.front());
+  if (height == 0) height = defaultPlotHeight(count);
+  if (height < leastPlotHeight(count))
+    return usageError(err, plotUsage,
+                      "a picture of " + std::to_string(count) + " panels needs --height " +
+                          std::to_string(leastPlotHeight(count)) + " or more");
+  const std::string name = p.datasets.size() == 1 ? p.datasets.front() : "plot";
+  return writeTo(file, out, name, err,
+                 [&](Output& o, std::string& e) { return svg(sets, width, height, o, e); })
+             ? done
+             : failed;
 }
 
 int filterCommand(const Args& args, std::ostream& out, std::ostream& err) {

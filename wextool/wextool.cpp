@@ -14,7 +14,7 @@ const char* const usage =
     "  info DATASET...                          header, channels, figures, problems\n"
     "  gaps DATASET... [--min SECONDS]          runs of undefined samples\n"
     "  export DATASET... --format iaga2002|csv  [-o FILE | -d DIR] ...\n"
-    "  plot DATASET -o FILE.svg                 [--width W] [--height H]\n"
+    "  plot DATASET... -o FILE.svg              [--width W] [--height H]\n"
     "  filter DATASET... --to minute|hour|day   -d DIR\n"
     "  spikes DATASET... [-d DIR]               isolated outliers, cleaned copies\n"
     "'wextool COMMAND --help' describes a command.\n";
