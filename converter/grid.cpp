@@ -42,15 +42,14 @@ bool empty_existing(const std::string& path) {
 }
 
 // Calls put(index, value) for each reading inside [start, end], in list
-// order, with its grid index; false as soon as put returns false. Of several
+// order, with its grid point; false as soon as put returns false. Of several
 // readings on one grid point the last is put last.
-// The counts are compared and subtracted as DT::date does; inside [start,
-// end] the difference cannot overflow.
 template <class Put>
 bool place(const grid& g, const std::vector<reading>& readings, Put put) {
   for (const reading& r : readings) {
-    if (r.stamp.us < g.start.us || r.stamp.us > g.end.us) continue;
-    if (!put(static_cast<int>((r.stamp.us - g.start.us) / step_us), r.value)) return false;
+    if (r.stamp.us > g.end.us) continue;
+    const long long point = grid_point(r.stamp.us, g.start.us);
+    if (point >= 0 && !put(static_cast<int>(point), r.value)) return false;
   }
   return true;
 }

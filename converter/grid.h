@@ -4,14 +4,119 @@
 #ifndef MAGWEX_CONVERTER_GRID_H
 #define MAGWEX_CONVERTER_GRID_H
 
+#include <algorithm>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+#include "../dataset/wex.h"
 #include "../datetime/dts.h"
-#include "gsm90.h"
 
 namespace conv {
+
+// One reading: what the conversion takes of a record, its value and the
+// timestamp of its date and time fields. A day holds tens of thousands, so
+// the fields themselves are not kept: the timestamp is all that the grid
+// asks of them.
+struct reading {
+  double value;    // field 3 in nT
+  DT::date stamp;  // timestamp(field 1, field 2)
+};
+
+// The grid's sampling step in microseconds: one second, so that a grid
+// index counts the seconds from the first reading.
+constexpr long long step_us = DT::usPerS;
+
+// Where a reading at the count t lies on a grid that starts at the count
+// start: on point (t - start) / 1 s, rounded down; on none (-1) before the
+// start. Every grid of the converter places its readings by this rule.
+inline long long grid_point(long long t, long long start) {
+  if (t < start) return -1;
+  // Not negative, so divided without sign; taken without sign, the
+  // difference cannot overflow either.
+  const unsigned long long d =
+      static_cast<unsigned long long>(t) - static_cast<unsigned long long>(start);
+  return static_cast<long long>(d / static_cast<unsigned long long>(step_us));
+}
+
+// Most samples of a day's grid that are built in memory. A longer grid, of a
+// day whose readings lie far apart, is written from the list of readings in
+// pieces, in bounded memory.
+constexpr int whole_grid = 1 << 18;
+
+// A day's readings placed straight on their one-second grid as they are
+// read, from the first reading's timestamp on (grid_point): a reading before
+// it is left out, and of several on one grid point the last is kept. A
+// reading after the last one lands beyond the grid's end, which is cut off,
+// or on its last point, which the last reading then takes; so samples, cut
+// to the grid's length, hold what placing the list of readings gives.
+struct day_grid {
+  std::vector<double> samples;  // UNDEF::undef() where no reading fell
+  DT::date start, end;          // the first and the last reading's timestamps
+  std::size_t count = 0;        // readings
+  bool whole = true;            // false once a reading fell whole_grid samples or
+                                // more after the first: samples are then not complete
+
+  void clear();
+  void place(const reading& r);
+  // Places the n readings at(0) to at(n - 1) in order, as place places each.
+  template <class At>
+  void place_all(std::size_t n, At at);
+};
+
+// Samples by which a day's grid grows past the last reading placed.
+constexpr std::size_t grid_step = 1 << 12;
+
+inline void day_grid::clear() {
+  samples.clear();
+  start = end = DT::date();
+  count = 0;
+  whole = true;
+}
+
+inline void day_grid::place(const reading& r) {
+  if (count++ == 0) start = r.stamp;
+  end = r.stamp;
+  if (!whole) return;
+  const long long point = grid_point(r.stamp.us, start.us);
+  if (point < 0) return;
+  const auto k = static_cast<std::size_t>(point);
+  if (k >= whole_grid) {
+    whole = false;
+    return;
+  }
+  // Grown a step at a time, so that the undefined samples are still in the
+  // cache when the readings overwrite them (the vector's room grows by
+  // doubling); samples past the last reading are cut off by the grid's
+  // length in the end.
+  if (k >= samples.size())
+    samples.resize(std::min(std::max(k + 1, samples.size() + grid_step), std::size_t{whole_grid}),
+                   UNDEF::undef());
+  samples[k] = r.value;
+}
+
+template <class At>
+inline void day_grid::place_all(std::size_t n, At at) {
+  // A reading on the samples there are is stored straight, counted and
+  // taken as the end when the run is over; place sees to every other,
+  // growing the samples or keeping the start.
+  std::size_t straight = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const reading r = at(k);
+    const long long point = count == 0 || !whole ? -1 : grid_point(r.stamp.us, start.us);
+    if (point >= 0 && static_cast<std::size_t>(point) < samples.size()) {
+      samples[static_cast<std::size_t>(point)] = r.value;
+      ++straight;
+      continue;
+    }
+    count += straight;
+    straight = 0;
+    place(r);
+  }
+  if (straight == 0) return;
+  count += straight;
+  end = at(n - 1).stamp;
+}
 
 // Most samples of a day: the f4 data file must stay below 2^31 bytes.
 constexpr long long max_grid = 536870911;

@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "../dataset/wex.h"
+#include "quick.h"
 #include "textfile.h"
 
 namespace conv {
@@ -22,32 +23,12 @@ namespace {
 // First read of a neighbour file when only its first or last line is
 // wanted; doubled while the line is longer.
 constexpr std::size_t probe = 1 << 12;
-// A day file is read in pieces of this size, each read from the cache while
-// it is converted.
-constexpr std::size_t piece = 1 << 17;
 // Room for the readings of a day is set aside for at most this many
 // (three days of one-second readings); a larger file grows the list.
 constexpr std::size_t expected_readings = 1 << 18;
-// Samples by which a day's grid grows past the last reading placed.
-constexpr std::size_t grid_step = 1 << 12;
 
 constexpr char lf = '\n';
 constexpr char cr = '\r';
-
-// Bytes are looked at a machine word at a time where a run of them is tested
-// or converted alike.
-using word = std::uint64_t;
-constexpr word ones = 0x0101010101010101;  // 1 in every byte
-
-// The eight bytes at p as a word, the first one lowest.
-word load(const char* p) {
-  word w;
-  std::memcpy(&w, p, sizeof w);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  w = __builtin_bswap64(w);
-#endif
-  return w;
-}
 
 // The six C whitespace characters, looked up by byte: the split of every
 // record asks for each of its characters.
@@ -186,177 +167,6 @@ bool usual_time(std::string_view time, int* c) {
   return in_range(c, date_parts, components);
 }
 
-// ---- Records of the usual shape -----------------------------------------------------
-//
-// Nearly every record of a day file looks alike: "08/31/2022 235959.00  49234.12"
-// and then whitespace. Such a record is checked sixteen bytes at a time,
-// converted a machine word at a time, and its date is converted once for
-// the run of records that share it.
-
-// The usual record up to the space after its value: '9' stands for a digit,
-// every other character for itself.
-constexpr char usual_shape[] = "99/99/9999 999999.99  99999.99 ";
-constexpr std::size_t usual_size = sizeof usual_shape - 1;
-constexpr std::size_t date_size = 10;
-constexpr std::size_t time_at = 11, time_size = 9;    // "235959.00"
-constexpr std::size_t value_at = 22, value_size = 8;  // "49234.12"
-constexpr std::size_t value_decimals = 2;
-
-constexpr word high = 0x80 * ones;  // the high bit of every byte
-
-// Sixteen bytes, compared all at once: a vector of the compiler (GCC and
-// Clang), which uses the machine's vector instructions where it has them.
-using bytes16 = unsigned char __attribute__((vector_size(16)));
-constexpr std::size_t vector_size = sizeof(bytes16);
-
-// The bytes that a usual line asks at each of its first 47 places, from
-// usual_shape: each between low and low + span. After the record's value,
-// up to its line end, any byte but a line feed or carriage return (14 and
-// above, so a few other control characters leave the quick way too); the
-// line end a line feed or a carriage return, told apart afterwards. A 48th
-// place, any byte, is there for a line that a carriage return and a line
-// feed end; three vectors, the last overlapping the second, cover the
-// places up to the one before last_vector + 16.
-struct line_bounds {
-  unsigned char low[record_size + 2] = {}, span[record_size + 2] = {};
-  std::size_t last_vector = record_size + 1 - vector_size;
-  constexpr line_bounds() {
-    span[record_size + 1] = 0xFF;
-    for (std::size_t k = 0; k <= record_size; ++k) {
-      unsigned char lo = 0, hi = 0xFF;
-      if (k < usual_size) {
-        lo = hi = static_cast<unsigned char>(usual_shape[k]);
-        if (usual_shape[k] == '9') lo = '0';
-      } else if (k < record_size) {
-        lo = cr + 1;
-      } else {
-        lo = lf;
-        hi = cr;
-      }
-      low[k] = lo;
-      span[k] = static_cast<unsigned char>(hi - lo);
-    }
-  }
-};
-constexpr line_bounds bounds;
-
-// The sixteen bytes at p as a vector.
-bytes16 vector_at(const unsigned char* p) {
-  bytes16 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// Whether the bytes at p lie within the bounds `in`: a byte minus low,
-// taken without sign, is at most span, so the larger of the two is span.
-bool within_bounds(const char* p, const line_bounds& in = bounds) {
-  const auto* b = reinterpret_cast<const unsigned char*>(p);
-  const auto off = [&](std::size_t at) {
-    const bytes16 d = vector_at(b + at) - vector_at(in.low + at), span = vector_at(in.span + at);
-    return (d > span ? d : span) ^ span;
-  };
-  const auto out = off(0) | off(vector_size) | off(in.last_vector);
-  std::uint64_t halves[2];
-  std::memcpy(halves, &out, sizeof halves);
-  return (halves[0] | halves[1]) == 0;
-}
-
-// The length, line end included, of the line at p when it is a usual record
-// that a line feed, or a carriage return and a line feed, ends; 0 for any
-// other line. n > 46 bytes are there.
-std::size_t usual_line(const char* p, std::size_t n) {
-  if (!within_bounds(p)) return 0;
-  if (p[record_size] == lf) return record_size + 1;
-  return p[record_size] == cr && n > record_size + 1 && p[record_size + 1] == lf ? record_size + 2
-                                                                                 : 0;
-}
-
-// The digits of a word, one in each byte, first digit lowest, paired into
-// two-digit numbers in the low byte of each 16-bit lane: each byte times 10
-// plus the byte after it (2561 is 10 * 256 + 1).
-word digit_pairs(word w) { return ((w & 0x0F * ones) * 2561) >> 8; }
-
-// The eight digits of w as a number, the first digit the highest: pairs
-// joined into fours (6553601 is 100 * 2^16 + 1), fours into eight
-// (42949672960001 is 10000 * 2^32 + 1).
-std::uint64_t eight_digits(word w) {
-  w = ((digit_pairs(w) & 0x00FF00FF00FF00FF) * 6553601) >> 16;
-  return ((w & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
-}
-
-constexpr long long us_per_second = 1000000;
-constexpr long long us_per_day = 86400 * us_per_second;
-constexpr long long us_per_hundredth = 10000;
-
-// The byte v placed in byte k of a word.
-constexpr word byte_at(unsigned v, int k) { return word{v} << (8 * k); }
-
-// The hour, minute and second of the time field of a usual record as the
-// pairs in bytes 0, 2 and 4 of hms; false when DT::setDate would refuse one
-// of them. Each above its highest value carries into the high bit of its
-// byte.
-bool clock_pairs(const char* time, word& hms) {
-  constexpr word lanes = byte_at(0xFF, 0) | byte_at(0xFF, 2) | byte_at(0xFF, 4);
-  constexpr word over =
-      byte_at(0x7F - highest[3], 0) | byte_at(0x7F - highest[4], 2) | byte_at(0x7F - highest[5], 4);
-  hms = digit_pairs(load(time)) & lanes;
-  return ((hms + over) & high & lanes) == 0;
-}
-
-// Seconds from midnight of the pairs of clock_pairs, in one multiplication:
-// hours times 3600, minutes times 60 and the seconds land on bit 40, every
-// other product below bit 35 or above bit 57.
-long long clock_seconds(word hms) {
-  constexpr int at = 40;
-  constexpr word join = word{3600} << at | word{60} << (at - 16) | word{1} << (at - 32);
-  constexpr word seconds = (word{1} << 17) - 1;  // 86399 fits
-  return static_cast<long long>((hms * join) >> at & seconds);
-}
-
-// Microseconds of the two decimals of a second of a usual time field,
-// counted as fraction_us counts them.
-long long hundredths_us(const char* time) {
-  return ((time[7] - '0') * 10 + (time[8] - '0')) * us_per_hundredth;
-}
-
-// Microseconds of the time field of a usual record from midnight; -1 when
-// DT::setDate would refuse its hour, minute or second.
-long long clock_us(const char* time) {
-  word hms;
-  if (!clock_pairs(time, hms)) return -1;
-  return clock_seconds(hms) * us_per_second + hundredths_us(time);
-}
-
-// n / 100 for n below 100, the summands of a usual value.
-struct hundredths_table {
-  double of[100] = {};
-  constexpr hundredths_table() {
-    for (int n = 0; n < 100; ++n) of[n] = n / 100.0;
-  }
-};
-constexpr hundredths_table hundredths;
-// From this whole part on, whole + hundredths.of[decimals] rounds as the
-// quotient does. The quotient lies at least 1/50 of a unit in its last
-// place from where its rounding turns, and from a whole part of 64 on the
-// sum is within 2^-7 of one; from 8 on it rounds alike too, below a few
-// sums round the other way, as the tests find by trying every value.
-constexpr std::uint64_t summed_from = 8;
-
-// The value field of a usual record, "49234.12": its seven digits as one
-// number over 100, the quotient str2double takes for them, which is its
-// whole part plus the hundredths. The whole part's five digits move up
-// three bytes for eight_digits; zeros lead.
-double usual_value(const char* value) {
-  constexpr int whole_digits = value_size - value_decimals - 1;
-  constexpr word whole_bytes = (word{1} << (8 * whole_digits)) - 1;
-  const word w = load(value);
-  const std::uint64_t whole = eight_digits((w & whole_bytes) << (8 * (8 - whole_digits)));
-  const int decimals = (value[whole_digits + 1] - '0') * 10 + (value[whole_digits + 2] - '0');
-  if (whole >= summed_from) return static_cast<double>(whole) + hundredths.of[decimals];
-  return static_cast<double>(whole * 100 + static_cast<unsigned>(decimals)) /
-         exact_tens[value_decimals];
-}
-
 std::string without_cr(std::string_view s) {
   std::string t(s);
   t.resize(strip_cr(t.data(), t.size()));
@@ -393,38 +203,17 @@ bool leading_int(std::string_view s, int& v) {
   return true;
 }
 
-// The timestamp of a usual record, its date taken from `last` when it is
-// the same. The count is that of DT::date::setnc for the same components.
-inline DT::date usual_stamp(const char* record, last_date& last) {
-  static_assert(sizeof last.date == date_size, "last_date holds a date field");
-  if (std::memcmp(record, last.date, date_size) != 0) {
-    std::memcpy(last.date, record, date_size);
-    int c[components];
-    last.midnight =
-        usual_date(std::string_view(record, date_size), c) ? DT::absDay(c) * us_per_day : -1;
-  }
-  const long long clock = clock_us(record + time_at);
-  const std::string_view date(record, date_size), time(record + time_at, time_size);
-  if (last.midnight < 0 || clock < 0) return timestamp(date, time);
-  return DT::date(last.midnight + clock);
-}
-
-// The reading of a record of the usual shape; inline, since the loop over a
-// day's lines spends its time here.
-inline reading usual_reading(const char* record, last_date& last) {
-  return reading{usual_value(record + value_at), usual_stamp(record, last)};
-}
-
 // The reading of a record into r, when it has one. Only the first three
 // fields are looked for: they are the fields 1 to 3 of spliter.
-bool take(std::string_view record, last_date& last, reading& r) {
-  // As a line of its own, ended by a line feed, the record can be tested
-  // the quick way.
-  char line[record_size + 1];
+bool take(std::string_view record, line_shape& shape, reading& r) {
+  // As a line of its own, ended by a line feed, the record can be read the
+  // quick way.
+  char line[quick_reach] = {};
   std::memcpy(line, record.data(), record_size);
   line[record_size] = lf;
-  if (within_bounds(line)) {
-    r = usual_reading(line, last);
+  quick_batch b;
+  if (quick_lines(line, sizeof line, shape, b) != 0) {
+    r = quick_reading(b, 0, shape);
     return true;
   }
   std::size_t i = 0;
@@ -634,33 +423,6 @@ bool read_last_line(const std::string& path, std::optional<std::string>& line) {
   return true;
 }
 
-void day_grid::clear() {
-  samples.clear();
-  start = end = DT::date();
-  count = 0;
-  whole = true;
-}
-
-inline void day_grid::place(const reading& r) {
-  if (count++ == 0) start = r.stamp;
-  end = r.stamp;
-  if (!whole || r.stamp.us < start.us) return;
-  // Not negative here, so divided without sign.
-  const std::size_t k = static_cast<std::size_t>(r.stamp.us - start.us) / step_us;
-  if (k >= whole_grid) {
-    whole = false;
-    return;
-  }
-  // Grown a step at a time, so that the undefined samples are still in the
-  // cache when the readings overwrite them (the vector's room grows by
-  // doubling); samples past the last reading are cut off by the grid's
-  // length in the end.
-  if (k >= samples.size())
-    samples.resize(std::min(std::max(k + 1, samples.size() + grid_step), std::size_t{whole_grid}),
-                   UNDEF::undef());
-  samples[k] = r.value;
-}
-
 day_reader::day_reader(day_readings& day, const std::optional<std::string>& prev,
                        const std::optional<std::string>& next, std::size_t bytes, bool on_grid)
     : out(day.readings), grid(on_grid ? &day.grid : nullptr), prev(prev), next(next) {
@@ -672,83 +434,6 @@ day_reader::day_reader(day_readings& day, const std::optional<std::string>& prev
     out.reserve(std::min(bytes / (record_size + 1), expected_readings) + 2);
 }
 
-// The two decimals of a second of a usual time field as a number that
-// orders as they do: the first digit's byte above the second's.
-unsigned decimals_text(const char* time) {
-  return static_cast<unsigned>(static_cast<unsigned char>(time[7])) << 8 |
-         static_cast<unsigned char>(time[8]);
-}
-
-// decimals_text of the fewest hundredths of a second that, added to part
-// microseconds (below one second), make a second or more; above every
-// decimals_text when none do.
-unsigned carry_from(long long part) {
-  constexpr long long hundredths_per_second = 100;
-  const long long fewest = (us_per_second - part + us_per_hundredth - 1) / us_per_hundredth;
-  if (fewest >= hundredths_per_second) return 1u << 16;
-  return static_cast<unsigned>('0' + fewest / 10) << 8 | static_cast<unsigned>('0' + fewest % 10);
-}
-
-// The usual lines of line_size bytes from i on (47: ended by a line feed,
-// 48: by a carriage return and a line feed) whose date is that of `date`
-// and whose readings land on the samples that the grid has so far, placed
-// as day_grid::place places them; returns where the first other line
-// begins. A grid index is counted from the date's midnight: the seconds of
-// the clock, plus the whole seconds from the start to that midnight, plus
-// one when the fractions of the two add up to a second. A reading before
-// the start, or past the samples, is left to place.
-template <std::size_t line_size>
-std::size_t place_usual(day_grid& g, const char* p, std::size_t n, std::size_t i,
-                        const last_date& date) {
-  if (i + line_size > n) return i;
-  line_bounds same = bounds;
-  for (std::size_t k = 0; k < date_size; ++k) {
-    same.low[k] = static_cast<unsigned char>(date.date[k]);
-    same.span[k] = 0;
-  }
-  for (std::size_t k = record_size; k < line_size; ++k) {
-    same.low[k] =
-        static_cast<unsigned char>(line_size == record_size + 1 ? lf : "\r\n"[k - record_size]);
-    same.span[k] = 0;
-  }
-  same.last_vector = line_size - vector_size;
-  const long long from_start = date.midnight - g.start.us;
-  long long whole = from_start / us_per_second, part = from_start % us_per_second;
-  if (part < 0) {
-    whole -= 1;
-    part += us_per_second;
-  }
-  const unsigned carry = carry_from(part);
-  double* const samples = g.samples.data();
-  const std::size_t size = g.samples.size();
-  const char* const from = p + i;
-  const char* const stop = p + n - (line_size - 1);  // the last line needs its bytes
-  const char* q = from;
-  for (; q < stop && within_bounds(q, same); q += line_size) {
-    const char* time = q + time_at;
-    word hms;
-    if (!clock_pairs(time, hms)) break;
-    const auto k =
-        static_cast<std::size_t>(clock_seconds(hms) + whole + (decimals_text(time) >= carry));
-    if (k >= size) break;  // also below the start, as a count without sign
-    samples[k] = usual_value(q + value_at);
-  }
-  if (q != from) {
-    g.count += static_cast<std::size_t>(q - from) / line_size;
-    g.end = DT::date(date.midnight + clock_us(q - line_size + time_at));
-  }
-  return static_cast<std::size_t>(q - p);
-}
-
-// The same for the line end of the line at i; none before the grid has its
-// start, once it is not whole, or for a date not of the usual shape.
-std::size_t place_usual(day_grid& g, const char* p, std::size_t n, std::size_t i,
-                        const last_date& date) {
-  if (g.count == 0 || !g.whole || date.midnight < 0 || i + record_size >= n) return i;
-  if (p[i + record_size] == cr) return place_usual<record_size + 2>(g, p, n, i, date);
-  return place_usual<record_size + 1>(g, p, n, i, date);
-}
-
 inline void day_reader::keep(const reading& r) {
   if (grid)
     grid->place(r);
@@ -756,9 +441,18 @@ inline void day_reader::keep(const reading& r) {
     out.push_back(r);
 }
 
+void day_reader::keep_batch() {
+  const auto at = [this](std::size_t k) { return quick_reading(batch, k, shape); };
+  if (grid) {
+    grid->place_all(batch.count, at);
+    return;
+  }
+  for (std::size_t k = 0; k < batch.count; ++k) out.push_back(at(k));
+}
+
 void day_reader::take_line(std::string_view record) {
   reading r{};
-  if (take(record, last, r)) keep(r);
+  if (take(record, shape, r)) keep(r);
 }
 
 void day_reader::feed(char* p, std::size_t n) {
@@ -773,18 +467,10 @@ void day_reader::feed(char* p, std::size_t n) {
     i = e + 1;
   }
   for (;;) {
-    // Usual records that line feeds end are whole lines of 46 characters
+    // Records that the quick way takes are whole lines of 46 characters
     // (their carriage returns removed), which neither rejoin rule looks at.
-    // The run of them works on a copy of last, which the readings written
-    // cannot touch.
     const std::size_t run = i;
-    last_date memo = last;
-    for (std::size_t e;; i += e) {
-      if (grid) i = place_usual(*grid, p, n, i, memo);
-      if (i + record_size >= n || (e = usual_line(p + i, n - i)) == 0) break;
-      keep(usual_reading(p + i, memo));
-    }
-    last = memo;
+    for (std::size_t e; (e = quick_lines(p + i, n - i, shape, batch)) != 0; i += e) keep_batch();
     if (i != run) first = waiting = false;
     std::string_view l;
     if (!next_line(p, n, i, l)) return;
@@ -843,8 +529,8 @@ day_status read_day(const std::string& name, const std::string& indir, std::ostr
     return day_status::cannot_open;
   day_reader reader(day, prev, next, f.size() > 0 ? static_cast<std::size_t>(f.size()) : 0,
                     on_grid);
-  day.text.resize(piece);
-  for (std::size_t got; (got = f.some(&day.text[0], piece)) > 0;) reader.feed(&day.text[0], got);
+  char* const buffer = day.buffer->bytes;
+  for (std::size_t got; (got = f.some(buffer, piece_size)) > 0;) reader.feed(buffer, got);
   reader.finish();
   return day_status::ok;
 }

@@ -17,26 +17,20 @@
 #define MAGWEX_CONVERTER_GSM90_H
 
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "../datetime/dts.h"
+#include "grid.h"
+#include "quick.h"
 
 namespace conv {
 
 // Length in bytes of one record.
 constexpr std::size_t record_size = 46;
-
-// One reading: what the conversion takes of a record, its value and the
-// timestamp of its date and time fields. A day holds tens of thousands, so
-// the fields themselves are not kept: the timestamp is all that the grid
-// asks of them.
-struct reading {
-  double value;    // field 3 in nT
-  DT::date stamp;  // timestamp(field 1, field 2)
-};
 
 // The lines of a file: its text split at line feeds, empty lines dropped and
 // every carriage return removed, so a line that held only carriage returns
@@ -58,50 +52,27 @@ struct file_lines {
   void split();
 };
 
-// Most samples of a day's grid that are built in memory. A longer grid, of a
-// day whose readings lie far apart, is written from the list of readings in
-// pieces, in bounded memory.
-constexpr int whole_grid = 1 << 18;
-// The grid's sampling step in microseconds: one second, so that a grid
-// index counts the seconds from the first reading.
-constexpr long long step_us = 1000000;
+// A day file is read in pieces of this size, each read from the cache while
+// it is converted.
+constexpr std::size_t piece_size = 1 << 17;
 
-// A day's readings placed straight on their one-second grid as they are
-// read, from the first reading's timestamp on: a reading before it is left
-// out, and of several on one grid point the last is kept. A reading after
-// the last one lands beyond the grid's end, which is cut off, or on its last
-// point, which the last reading then takes; so samples, cut to the grid's
-// length, hold what placing the list of readings gives.
-struct day_grid {
-  std::vector<double> samples;  // UNDEF::undef() where no reading fell
-  DT::date start, end;          // the first and the last reading's timestamps
-  std::size_t count = 0;        // readings
-  bool whole = true;            // false once a reading fell whole_grid samples or
-                                // more after the first: samples are then not complete
-
-  void clear();
-  void place(const reading& r);
+// The buffer that a day file is read through, on a 64-byte boundary: reads
+// into a buffer off it were several times slower on some machines.
+struct alignas(64) piece_buffer {
+  char bytes[piece_size];
 };
 
 // The readings of a day and the buffer that its file is read through. One
 // object serves every day of a run, so that all are allocated once; reading
 // a day replaces the readings.
 struct day_readings {
-  std::string text;  // the piece of the day file being read
+  std::unique_ptr<piece_buffer> buffer = std::make_unique<piece_buffer>();
   std::vector<reading> readings;
   day_grid grid;  // the readings when read onto a grid instead
 
   day_readings() = default;
   day_readings(const day_readings&) = delete;
   day_readings& operator=(const day_readings&) = delete;
-};
-
-// The date field of the last usual record read and the microseconds from day
-// 0 to its midnight; -1 when its date is not of the usual shape. Records of
-// one day mostly share it.
-struct last_date {
-  char date[10] = {};
-  long long midnight = -1;
 };
 
 // Names in the directory dir (ending in '/') of 12 characters ending in
@@ -163,16 +134,14 @@ bool read_last_line(const std::string& path, std::optional<std::string>& line);
 // day.readings (or onto day.grid). The lines are those of file_lines, taken
 // as they complete, none kept. prev is the last line of the previous-day
 // file and next the first line of the next-day file, each nullopt when that
-// file was not read or gave no line. A 46-character line is a record; a shorter first line
-// makes one with prev, a shorter last line with next, when their lengths add
-// up to 46. A record with fewer than three fields, a date field under 10 or a
-// time field under 4 characters gives no reading; so does every other line.
-// Records of the usual shape,
-//   "08/31/2022 235959.00  49234.12 " and then no control character below
-//   14 (so no carriage return or line feed) up to the 46th,
-// are read in place, the date of the record before reused; every other
-// record takes the way through spliter's fields, str2double and timestamp,
-// which give the same reading for them. The pieces may split lines anywhere.
+// file was not read or gave no line. A 46-character line is a record; a
+// shorter first line makes one with prev, a shorter last line with next,
+// when their lengths add up to 46. A record with fewer than three fields, a date field under 10 or
+// a time field under 4 characters gives no reading; so does every other line. Every line is first
+// offered to quick_line (quick.h), which reads the records of the usual forms in place, whatever
+// their spacing and widths; every other line and record takes the way through the lines' rules,
+// spliter's fields, str2double and timestamp, which give the same reading
+// for them. The pieces may split lines anywhere.
 class day_reader {
  public:
   // Empties day.readings and day.grid and sets room aside for a file of
@@ -192,12 +161,14 @@ class day_reader {
   void line(std::string_view l);              // takes a whole line
   void take_line(std::string_view record);    // keeps its reading, if any
   void keep(const reading& r);                // lists or places r
+  void keep_batch();                          // keeps the readings of batch
 
   std::vector<reading>& out;
   day_grid* grid;  // null: the readings are listed
   const std::optional<std::string>& prev;
   const std::optional<std::string>& next;
-  last_date last;
+  line_shape shape;        // of the last line read the quick way
+  quick_batch batch;       // the lines read the quick way that are being kept
   bool first = true;       // no line was taken yet
   bool open_line = false;  // part holds a line that the pieces so far do not end
   bool waiting = false;    // tail is a rejoin that holds if no line follows

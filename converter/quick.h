@@ -1,0 +1,224 @@
+// quick: the reading of one line of a day file in place, which the day
+// reader of gsm90 tries on every line before the plain way. It takes every
+// record of the usual forms that the day-file rules admit, whatever its
+// spacing, separators, widths and line end, and gives exactly the reading of
+// the plain way; a line it does not take whole is left to the plain way.
+// quick.cpp holds the scan of a line and the table of its steps against the
+// plain rules; the part that runs for every line is here, to be inlined.
+#ifndef MAGWEX_CONVERTER_QUICK_H
+#define MAGWEX_CONVERTER_QUICK_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "grid.h"
+
+namespace conv {
+
+// Bytes from a line's start on that quick_line may read; a line with fewer
+// behind its start in the buffer is for the plain way.
+constexpr std::size_t quick_reach = 64;
+
+// The shape of the last line that quick_line took: the bounds that every
+// byte of a line of the same shape lies in, and where its fields are. The
+// lines of a day file mostly share one, so a line is scanned only when it
+// does not fit the shape of the line before. The bounds fix the date field,
+// whose midnight is kept too.
+struct line_shape {
+  // A byte b fits place k when (b - low[k]) modulo 256 is at most span[k]:
+  // the byte itself (span 0), a digit ('0', 9), or, after the value, any byte
+  // but a line end, vertical tab or form feed (14, 251: 10 to 13 wrap above).
+  static constexpr std::size_t places = 48;  // three vectors of 16
+  unsigned char low[places] = {}, span[places] = {};
+  char date[10] = {};       // the date field
+  long long midnight = -1;  // of the date field, in microseconds from day 0
+  unsigned size = 0;        // of the line, its line end included; 0: none yet
+  unsigned time = 0;        // where the clock's six digits begin
+  unsigned fraction = 0;    // digits of its fraction, 0 to 7
+  unsigned value_end = 0;   // one past the value's last character
+  // The value's digits in the word that ends at value_end: those before the
+  // point (moved up one byte onto the point) and those after it; a value too
+  // long for one word has its whole part from whole_at on, wide.
+  std::uint64_t whole_bytes = 0, decimal_bytes = 0;
+  unsigned whole_at = 0, whole = 0, decimals = 0;
+  bool wide = false;
+  bool negative = false;
+};
+
+namespace quick {
+
+using word = std::uint64_t;
+constexpr word ones = 0x0101010101010101;  // 1 in every byte
+constexpr word high = 0x80 * ones;         // the high bit of every byte
+constexpr int most_digits = 7;             // of a fraction, and of either part of a value
+constexpr std::uint64_t tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+// The same powers as doubles, exact: a quotient by one of them rounds once.
+constexpr double exact_tens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+
+// The eight bytes at p as a word, the first one lowest.
+inline word load(const char* p) {
+  word w;
+  std::memcpy(&w, p, sizeof w);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  w = __builtin_bswap64(w);
+#endif
+  return w;
+}
+
+// The digits of a word, one in each byte, first digit lowest, paired into
+// two-digit numbers in the low byte of each 16-bit lane: each byte times 10
+// plus the byte after it (2561 is 10 * 256 + 1). A zero byte counts as 0.
+inline word digit_pairs(word w) { return ((w & 0x0F * ones) * 2561) >> 8; }
+
+// The eight digits of w as a number, the first digit the highest: pairs
+// joined into fours (6553601 is 100 * 2^16 + 1), fours into eight
+// (42949672960001 is 10000 * 2^32 + 1).
+inline std::uint64_t eight_digits(word w) {
+  w = ((digit_pairs(w) & 0x00FF00FF00FF00FF) * 6553601) >> 16;
+  return ((w & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
+}
+
+// The k digits at p (0 to 8) as a number: moved to the top of the word, so
+// that zero bytes lead.
+inline std::uint64_t number(const char* p, unsigned k) {
+  return k == 0 ? 0 : eight_digits(load(p) << (8 * (8 - k)));
+}
+
+// The byte v placed in byte k of a word.
+constexpr word byte_at(unsigned v, int k) { return word{v} << (8 * k); }
+
+// Seconds from midnight of the six clock digits at t, hhmmss; -1 when
+// DT::setDate refuses the hour, the minute or the second. The pairs sit in
+// bytes 0, 2 and 4; each above its highest value carries into the high bit
+// of its byte. Then hours times 3600, minutes times 60 and the seconds land
+// on bit 40 in one multiplication, every other product below bit 35 or above
+// bit 57.
+inline long long clock_seconds(const char* t) {
+  constexpr word lanes = byte_at(0xFF, 0) | byte_at(0xFF, 2) | byte_at(0xFF, 4);
+  constexpr word over = byte_at(0x7F - 23, 0) | byte_at(0x7F - 59, 2) | byte_at(0x7F - 59, 4);
+  const word hms = digit_pairs(load(t)) & lanes;
+  if (((hms + over) & high & lanes) != 0) return -1;
+  constexpr int at = 40;
+  constexpr word join = word{3600} << at | word{60} << (at - 16) | word{1} << (at - 32);
+  constexpr word seconds = (word{1} << 17) - 1;  // 86399 fits
+  return static_cast<long long>((hms * join) >> at & seconds);
+}
+
+// Microseconds of the k fraction digits at f (1 to 7), as DT::frd counts
+// them: padded to seven digits, tenths of a microsecond rounded half up,
+// which only the seventh digit needs. One or two digits, the most usual,
+// are one pair.
+inline long long fraction_us(const char* f, unsigned k) {
+  const std::uint64_t n = k <= 2 ? digit_pairs(load(f) << (8 * (2 - k))) & 0xFF : number(f, k);
+  return static_cast<long long>(k == most_digits ? (n + 5) / 10 : n * tens[most_digits - 1 - k]);
+}
+
+// Sixteen bytes compared at once: a vector of the compiler (GCC and Clang),
+// which uses the machine's vector instructions where it has them.
+using bytes16 = unsigned char __attribute__((vector_size(16)));
+
+inline bytes16 vector_at(const void* p) {
+  bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The bounds of a shape as vectors, taken once for a run of lines.
+struct bounds {
+  bytes16 low[3], span[3];
+  explicit bounds(const line_shape& s) {
+    for (int k = 0; k < 3; ++k) {
+      low[k] = vector_at(s.low + 16 * k);
+      span[k] = vector_at(s.span + 16 * k);
+    }
+  }
+};
+
+// Whether every byte of the line at p lies within the bounds b.
+inline bool fits(const char* p, const bounds& b) {
+  // A byte minus low, taken without sign, is at most span when the larger of
+  // the two is span.
+  const auto off = [&](int k) {
+    const bytes16 d = vector_at(p + 16 * k) - b.low[k];
+    return (d > b.span[k] ? d : b.span[k]) ^ b.span[k];
+  };
+  const bytes16 out = off(0) | off(1) | off(2);
+  word halves[2];
+  std::memcpy(halves, &out, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
+}
+
+// The digits of the value of a line of the shape s as one integer.
+inline std::uint64_t value_digits(const char* p, const line_shape& s) {
+  if (s.wide)
+    return number(p + s.whole_at, s.whole) * tens[s.decimals] +
+           number(p + s.value_end - s.decimals, s.decimals);
+  const word w = load(p + s.value_end - 8);
+  return eight_digits((w & s.whole_bytes) << 8 | (w & s.decimal_bytes));
+}
+
+// Scans the line at p and makes s its shape when it is one that quick_line
+// takes (quick.cpp); false otherwise, s unchanged.
+bool learn(const char* p, line_shape& s);
+
+}  // namespace quick
+
+// The lines that quick_lines read, up to the conversion of their values: the
+// division that it takes is left to a loop of its own, where the divisions
+// of several lines overlap.
+struct quick_batch {
+  static constexpr std::size_t most = 64;
+  std::uint64_t digits[most];  // of the value
+  long long us[most];          // of the clock from midnight
+  std::size_t count = 0;
+};
+
+// The reading of line k of a batch read with the shape s: the value as
+// str2double reads it, the integer of its digits over the power of ten of
+// its decimals; the timestamp from the midnight of the date.
+inline reading quick_reading(const quick_batch& b, std::size_t k, const line_shape& s) {
+  const double v = static_cast<double>(b.digits[k]) / quick::exact_tens[s.decimals];
+  return reading{s.negative ? -v : v, DT::date(s.midnight + b.us[k])};
+}
+
+// The lines from p on (n bytes) that the quick way takes, as far as they
+// share a shape, at most quick_batch::most of them, into b; returns their
+// bytes, line ends included. A line is a record that the quick way takes
+// when it has 46 bytes without a line feed or carriage return, then a line
+// feed or a carriage return and a line feed; blanks, tabs, vertical tabs or
+// form feeds before and between the fields; a date field of 10 characters
+// with digits where to_dt_wex takes them; a clock of six digits, hour <= 23
+// and minute and second <= 59, with no fraction or '.' and 1 to 7 digits; a
+// value of an optional sign, at most seven digits, an optional point and at
+// most seven digits (one digit at least) that whitespace follows; anything
+// after the value. quick_reading gives the reading that spliter, str2double
+// and timestamp give for it. 0 when the first line is none such. shape is
+// that of the line before and becomes that of these lines; a line is read
+// only where quick_reach bytes are there from its start.
+inline std::size_t quick_lines(const char* p, std::size_t n, line_shape& shape, quick_batch& b) {
+  b.count = 0;
+  if (n < quick_reach) return 0;
+  if ((shape.size == 0 || !quick::fits(p, quick::bounds(shape))) && !quick::learn(p, shape))
+    return 0;
+  const quick::bounds in(shape);
+  const line_shape s = shape;  // kept in registers, apart from what is written
+  std::size_t i = 0, count = 0;
+  do {
+    const char* const time = p + i + s.time;
+    const long long seconds = quick::clock_seconds(time);
+    if (seconds < 0) break;
+    long long us = seconds * DT::usPerS;
+    if (s.fraction != 0) us += quick::fraction_us(time + 7, s.fraction);
+    b.us[count] = us;
+    b.digits[count] = quick::value_digits(p + i, s);
+    ++count;
+    i += s.size;
+  } while (count < quick_batch::most && n - i >= quick_reach && quick::fits(p + i, in));
+  b.count = count;
+  return i;
+}
+
+}  // namespace conv
+
+#endif  // MAGWEX_CONVERTER_QUICK_H
