@@ -97,25 +97,29 @@ inline void day_grid::place(const reading& r) {
 
 template <class At>
 inline void day_grid::place_all(std::size_t n, At at) {
-  // A reading on the samples there are is stored straight, counted and
-  // taken as the end when the run is over; place sees to every other,
+  // A run of readings on the samples there are is stored straight, then
+  // counted and its last taken as the end; place sees to every other,
   // growing the samples or keeping the start.
-  std::size_t straight = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const reading r = at(k);
-    const long long point = count == 0 || !whole ? -1 : grid_point(r.stamp.us, start.us);
-    if (point >= 0 && static_cast<std::size_t>(point) < samples.size()) {
-      samples[static_cast<std::size_t>(point)] = r.value;
-      ++straight;
-      continue;
+  for (std::size_t k = 0; k < n;) {
+    if (count != 0 && whole) {
+      double* const data = samples.data();
+      const std::size_t size = samples.size();
+      const long long from = start.us;
+      const std::size_t run = k;
+      for (; k < n; ++k) {
+        const reading r = at(k);
+        const long long point = grid_point(r.stamp.us, from);
+        if (point < 0 || static_cast<std::size_t>(point) >= size) break;
+        data[point] = r.value;
+      }
+      if (k != run) {
+        count += k - run;
+        end = at(k - 1).stamp;
+      }
+      if (k == n) return;
     }
-    count += straight;
-    straight = 0;
-    place(r);
+    place(at(k++));
   }
-  if (straight == 0) return;
-  count += straight;
-  end = at(n - 1).stamp;
 }
 
 // Most samples of a day: the f4 data file must stay below 2^31 bytes.
