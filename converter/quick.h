@@ -8,6 +8,7 @@
 #ifndef MAGWEX_CONVERTER_QUICK_H
 #define MAGWEX_CONVERTER_QUICK_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -105,12 +106,18 @@ inline long long clock_seconds(const char* t) {
   return static_cast<long long>((hms * join) >> at & seconds);
 }
 
+// How the fraction of a clock is read: there is none, it is one or two
+// digits (one pair), or it is three to seven.
+enum class fraction_kind { none, pair, digits };
+
 // Microseconds of the k fraction digits at f (1 to 7), as DT::frd counts
 // them: padded to seven digits, tenths of a microsecond rounded half up,
-// which only the seventh digit needs. One or two digits, the most usual,
-// are one pair.
+// which only the seventh digit needs.
+template <fraction_kind kind>
 inline long long fraction_us(const char* f, unsigned k) {
-  const std::uint64_t n = k <= 2 ? digit_pairs(load(f) << (8 * (2 - k))) & 0xFF : number(f, k);
+  if (kind == fraction_kind::none) return 0;
+  const std::uint64_t n =
+      kind == fraction_kind::pair ? digit_pairs(load(f) << (8 * (2 - k))) & 0xFF : number(f, k);
   return static_cast<long long>(k == most_digits ? (n + 5) / 10 : n * tens[most_digits - 1 - k]);
 }
 
@@ -149,9 +156,11 @@ inline bool fits(const char* p, const bounds& b) {
   return (halves[0] | halves[1]) == 0;
 }
 
-// The digits of the value of a line of the shape s as one integer.
+// The digits of the value of a line of the shape s as one integer: in one
+// word, or, wide, its whole part and its decimals apart.
+template <bool wide>
 inline std::uint64_t value_digits(const char* p, const line_shape& s) {
-  if (s.wide)
+  if (wide)
     return number(p + s.whole_at, s.whole) * tens[s.decimals] +
            number(p + s.value_end - s.decimals, s.decimals);
   const word w = load(p + s.value_end - 8);
@@ -196,27 +205,50 @@ inline reading quick_reading(const quick_batch& b, std::size_t k, const line_sha
 // and timestamp give for it. 0 when the first line is none such. shape is
 // that of the line before and becomes that of these lines; a line is read
 // only where quick_reach bytes are there from its start.
+namespace quick {
+
+// quick_lines for lines of the shape s, which the first line fits, made for
+// the kind of its fraction and the width of its value.
+template <fraction_kind kind, bool wide>
+std::size_t lines_of(const char* p, std::size_t n, const line_shape& s, quick_batch& b) {
+  const bounds in(s);
+  const std::size_t most = std::min(quick_batch::most, (n - quick_reach) / s.size + 1);
+  std::size_t i = 0, count = 0;
+  do {
+    const char* const time = p + i + s.time;
+    const long long seconds = clock_seconds(time);
+    if (seconds < 0) break;
+    b.us[count] = seconds * DT::usPerS + fraction_us<kind>(time + 7, s.fraction);
+    b.digits[count] = value_digits<wide>(p + i, s);
+    ++count;
+    i += s.size;
+  } while (count < most && fits(p + i, in));
+  b.count = count;
+  return i;
+}
+
+}  // namespace quick
+
 inline std::size_t quick_lines(const char* p, std::size_t n, line_shape& shape, quick_batch& b) {
+  using quick::fraction_kind;
   b.count = 0;
   if (n < quick_reach) return 0;
   if ((shape.size == 0 || !quick::fits(p, quick::bounds(shape))) && !quick::learn(p, shape))
     return 0;
-  const quick::bounds in(shape);
-  const line_shape s = shape;  // kept in registers, apart from what is written
-  std::size_t i = 0, count = 0;
-  do {
-    const char* const time = p + i + s.time;
-    const long long seconds = quick::clock_seconds(time);
-    if (seconds < 0) break;
-    long long us = seconds * DT::usPerS;
-    if (s.fraction != 0) us += quick::fraction_us(time + 7, s.fraction);
-    b.us[count] = us;
-    b.digits[count] = quick::value_digits(p + i, s);
-    ++count;
-    i += s.size;
-  } while (count < quick_batch::most && n - i >= quick_reach && quick::fits(p + i, in));
-  b.count = count;
-  return i;
+  const fraction_kind kind = shape.fraction == 0   ? fraction_kind::none
+                             : shape.fraction <= 2 ? fraction_kind::pair
+                                                   : fraction_kind::digits;
+  switch (kind) {
+    case fraction_kind::none:
+      return shape.wide ? quick::lines_of<fraction_kind::none, true>(p, n, shape, b)
+                        : quick::lines_of<fraction_kind::none, false>(p, n, shape, b);
+    case fraction_kind::pair:
+      return shape.wide ? quick::lines_of<fraction_kind::pair, true>(p, n, shape, b)
+                        : quick::lines_of<fraction_kind::pair, false>(p, n, shape, b);
+    default:
+      return shape.wide ? quick::lines_of<fraction_kind::digits, true>(p, n, shape, b)
+                        : quick::lines_of<fraction_kind::digits, false>(p, n, shape, b);
+  }
 }
 
 }  // namespace conv
