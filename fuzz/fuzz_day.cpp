@@ -1,8 +1,8 @@
 // Arbitrary bytes as three consecutive day files, each read as a day in turn
 // with one day_readings object, as the converter's day loop reads them. The
-// readings must be those of the plain rules (whole files split at line
-// feeds, every record split with spliter), their timestamps those of the
-// date-time text, and a plan of them a usable length or a reason; small
+// readings must be those of the plain rules (tests/day_rules.h), their
+// timestamps those of the date-time text, and a plan of them a usable length
+// or a reason; small
 // grids are converted too, from the list and from the readings placed on a
 // grid as they are read, to the same dataset.
 //
@@ -26,6 +26,7 @@
 #include "../converter/grid.h"
 #include "../converter/gsm90.h"
 #include "../dataset/wex.h"
+#include "../tests/day_rules.h"
 #include "fuzz.h"
 
 namespace {
@@ -38,65 +39,21 @@ const char* const names[days] = {"20220830.G90", "20220831.G90", "20220901.G90"}
 // Grids up to this many samples are also written as a dataset.
 constexpr int small_grid = 4096;
 
-// A reading with its own texts.
-struct plain_reading {
-  std::string date, time;
-  double value;
-};
-
-// The lines of text by the rules: split at line feeds, empty ones dropped,
-// then every carriage return removed.
-std::vector<std::string> plain_lines(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t b = 0;
-  while (b <= text.size()) {
-    const std::size_t e = std::min(text.find('\n', b), text.size());
-    if (e > b) {
-      std::string l;
-      for (const char c : text.substr(b, e - b))
-        if (c != '\r') l += c;
-      out.push_back(l);
-    }
-    b = e + 1;
-  }
-  return out;
-}
-
-void take(const std::string& record, std::vector<plain_reading>& out) {
-  std::vector<std::string_view> f;
-  spliter(record, f);
-  if (f.size() < 3 || f[0].size() < 10 || f[1].size() < 4) return;
-  out.push_back({std::string(f[0]), std::string(f[1]), str2double(f[2])});
-}
-
-// The readings of a day by the rules, from its text and those of its
-// neighbour files (nullopt: no such file).
-std::vector<plain_reading> plain_day(std::string_view day, const std::optional<std::string>& prev,
-                                     const std::optional<std::string>& next) {
-  const std::vector<std::string> lines = plain_lines(day);
-  std::vector<std::string> p, q;
-  if (prev) p = plain_lines(*prev);
-  if (next) q = plain_lines(*next);
-  std::vector<plain_reading> out;
-  for (std::size_t j = 0; j < lines.size(); ++j) {
-    const std::string& l = lines[j];
-    if (l.size() == record_size) take(l, out);
-    if (l.size() >= record_size) continue;
-    if (j == 0 && !p.empty() && p.back().size() + l.size() == record_size) take(p.back() + l, out);
-    if (j + 1 == lines.size() && !q.empty() && l.size() + q.front().size() == record_size)
-      take(l + q.front(), out);
-  }
-  return out;
-}
-
-void check_readings(const day_readings& day, const std::vector<plain_reading>& plain) {
+// The readings of a day must be those of the plain rules, and the timestamp
+// of each record's date and time fields that of their date-time text.
+void check_readings(const day_readings& day, std::string_view text,
+                    const std::vector<dayrules::Reading>& plain) {
   FUZZ_CHECK(day.readings.size() == plain.size());
   for (std::size_t k = 0; k < day.readings.size(); ++k) {
     const reading& r = day.readings[k];
-    const plain_reading& q = plain[k];
-    FUZZ_CHECK(std::memcmp(&r.value, &q.value, sizeof r.value) == 0);
-    const long long plain_us = DT::date(to_dt_wex(q.date, q.time)).us;
-    FUZZ_CHECK(timestamp(q.date, q.time).us == plain_us && r.stamp.us == plain_us);
+    FUZZ_CHECK(std::memcmp(&r.value, &plain[k].value, sizeof r.value) == 0);
+    FUZZ_CHECK(r.stamp.us == plain[k].us);
+  }
+  std::vector<std::string_view> f;
+  for (const std::string& line : dayrules::lines(text)) {
+    spliter(line, f);
+    if (f.size() < 2) continue;
+    FUZZ_CHECK(timestamp(f[0], f[1]).us == DT::date(to_dt_wex(f[0], f[1])).us);
   }
 }
 
@@ -104,7 +61,7 @@ void check_readings(const day_readings& day, const std::vector<plain_reading>& p
 // of the neighbour texts, gives the readings of the rules too.
 void check_pieces(std::string text, const std::optional<std::string>& prev_text,
                   const std::optional<std::string>& next_text, std::size_t n,
-                  const std::vector<plain_reading>& plain) {
+                  const std::vector<dayrules::Reading>& plain) {
   const std::optional<std::string> prev = prev_text ? last_line(*prev_text) : std::nullopt;
   const std::optional<std::string> next = next_text ? first_line(*next_text) : std::nullopt;
   day_readings day;
@@ -112,7 +69,7 @@ void check_pieces(std::string text, const std::optional<std::string>& prev_text,
   for (std::size_t i = 0; i < text.size(); i += n)
     reader.feed(&text[i], std::min(n, text.size() - i));
   reader.finish();
-  check_readings(day, plain);
+  check_readings(day, text, plain);
 }
 
 // The edge lines read from the file at path are those of its whole text.
@@ -201,9 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         printed += "10% ..........\nReading: " + dir.dir + names[n] + "\n";
     FUZZ_CHECK(progress.str() == printed);
     const std::optional<std::string> none;
-    const std::vector<plain_reading> plain =
-        plain_day(*texts[k], k > 0 ? texts[k - 1] : none, k + 1 < days ? texts[k + 1] : none);
-    check_readings(day, plain);
+    const std::vector<dayrules::Reading> plain =
+        dayrules::day(*texts[k], k > 0 ? texts[k - 1] : none, k + 1 < days ? texts[k + 1] : none);
+    check_readings(day, *texts[k], plain);
     check_pieces(*texts[k], k > 0 ? texts[k - 1] : none, k + 1 < days ? texts[k + 1] : none,
                  1 + (flags >> 2), plain);
     day_readings on_grid;
