@@ -110,17 +110,6 @@ inline long long clock_seconds(const char* t) {
 // digits (one pair), or it is three to seven.
 enum class fraction_kind { none, pair, digits };
 
-// Microseconds of the k fraction digits at f (1 to 7), as DT::frd counts
-// them: padded to seven digits, tenths of a microsecond rounded half up,
-// which only the seventh digit needs.
-template <fraction_kind kind>
-inline long long fraction_us(const char* f, unsigned k) {
-  if (kind == fraction_kind::none) return 0;
-  const std::uint64_t n =
-      kind == fraction_kind::pair ? digit_pairs(load(f) << (8 * (2 - k))) & 0xFF : number(f, k);
-  return static_cast<long long>(k == most_digits ? (n + 5) / 10 : n * tens[most_digits - 1 - k]);
-}
-
 // Sixteen bytes compared at once: a vector of the compiler (GCC and Clang),
 // which uses the machine's vector instructions where it has them.
 using bytes16 = unsigned char __attribute__((vector_size(16)));
@@ -156,17 +145,6 @@ inline bool fits(const char* p, const bounds& b) {
   return (halves[0] | halves[1]) == 0;
 }
 
-// The digits of the value of a line of the shape s as one integer: in one
-// word, or, wide, its whole part and its decimals apart.
-template <bool wide>
-inline std::uint64_t value_digits(const char* p, const line_shape& s) {
-  if (wide)
-    return number(p + s.whole_at, s.whole) * tens[s.decimals] +
-           number(p + s.value_end - s.decimals, s.decimals);
-  const word w = load(p + s.value_end - 8);
-  return eight_digits((w & s.whole_bytes) << 8 | (w & s.decimal_bytes));
-}
-
 // Scans the line at p and makes s its shape when it is one that quick_line
 // takes (quick.cpp); false otherwise, s unchanged.
 bool learn(const char* p, line_shape& s);
@@ -179,17 +157,107 @@ bool learn(const char* p, line_shape& s);
 struct quick_batch {
   static constexpr std::size_t most = 64;
   std::uint64_t digits[most];  // of the value
+  double values[most];         // the values they give
   long long us[most];          // of the clock from midnight
   std::size_t count = 0;
 };
 
-// The reading of line k of a batch read with the shape s: the value as
-// str2double reads it, the integer of its digits over the power of ten of
-// its decimals; the timestamp from the midnight of the date.
+// The reading of line k of a batch read with the shape s: its value and the
+// timestamp from the midnight of the date.
 inline reading quick_reading(const quick_batch& b, std::size_t k, const line_shape& s) {
-  const double v = static_cast<double>(b.digits[k]) / quick::exact_tens[s.decimals];
-  return reading{s.negative ? -v : v, DT::date(s.midnight + b.us[k])};
+  return reading{b.values[k], DT::date(s.midnight + b.us[k])};
 }
+
+namespace quick {
+
+// The values of the lines of a batch, as str2double reads them: the integer
+// of their digits over the power of ten of their decimals. Each step is a
+// loop of its own, so that the divisions go two at a time; the digits are
+// below 2^53, so they are taken with sign.
+inline void values(quick_batch& b, const line_shape& s) {
+  const std::size_t n = b.count;
+  double* const v = b.values;
+  for (std::size_t k = 0; k < n; ++k)
+    v[k] = static_cast<double>(static_cast<long long>(b.digits[k]));
+  const double ten = exact_tens[s.decimals];
+  for (std::size_t k = 0; k < n; ++k) v[k] /= ten;
+  if (s.negative)
+    for (std::size_t k = 0; k < n; ++k) v[k] = -v[k];
+}
+
+// What a run of lines of one shape takes of it, once for the run: where the
+// clock begins and where the value ends, how the fraction's digits and the
+// value's go to the top of their words, and the scale of each.
+struct run_of {
+  explicit run_of(const line_shape& s)
+      : size(s.size),
+        time(s.time),
+        value_end(s.value_end),
+        whole_at(s.whole_at),
+        fraction_shift(8 * (8 - s.fraction)),
+        seventh(s.fraction == most_digits),
+        fraction_scale(s.fraction == 0 || seventh ? 0 : tens[most_digits - 1 - s.fraction]),
+        whole_shift(8 * (8 - s.whole)),
+        decimals_shift(8 * (8 - s.decimals)),
+        whole_scale(tens[s.decimals]),
+        whole_bytes(s.whole_bytes),
+        decimal_bytes(s.decimal_bytes) {}
+  unsigned size, time, value_end, whole_at;
+  unsigned fraction_shift;  // 8 * (8 - fraction digits)
+  bool seventh;             // seven fraction digits, rounded
+  std::uint64_t fraction_scale;
+  unsigned whole_shift, decimals_shift;  // of a wide value
+  std::uint64_t whole_scale;
+  word whole_bytes, decimal_bytes;  // of a value in one word
+};
+
+// Microseconds of the fraction digits at f, as DT::frd counts them: padded
+// to seven digits, tenths of a microsecond rounded half up, which only the
+// seventh digit needs. One or two digits, the most usual, are one pair.
+template <fraction_kind kind>
+inline long long fraction_us(const char* f, const run_of& r) {
+  if (kind == fraction_kind::none) return 0;
+  if (kind == fraction_kind::pair)
+    return static_cast<long long>((digit_pairs(load(f) << (r.fraction_shift - 48)) & 0xFF) *
+                                  r.fraction_scale);
+  const std::uint64_t n = eight_digits(load(f) << r.fraction_shift);
+  return static_cast<long long>(r.seventh ? (n + 5) / 10 : n * r.fraction_scale);
+}
+
+// The digits of the value of a line as one integer: in one word, or, wide,
+// its whole part and its decimals apart (each at least one digit then).
+template <bool wide>
+inline std::uint64_t value_digits(const char* p, const run_of& r) {
+  if (wide)
+    return eight_digits(load(p + r.whole_at) << r.whole_shift) * r.whole_scale +
+           eight_digits(load(p + r.value_end - 8) & ~word{0} << r.decimals_shift);
+  const word w = load(p + r.value_end - 8);
+  return eight_digits((w & r.whole_bytes) << 8 | (w & r.decimal_bytes));
+}
+
+// quick_lines for lines of the shape s, which the first line fits, made for
+// the kind of its fraction and the width of its value.
+template <fraction_kind kind, bool wide>
+std::size_t lines_of(const char* p, std::size_t n, const line_shape& s, quick_batch& b) {
+  const bounds in(s);
+  const run_of r(s);
+  const std::size_t most = std::min(quick_batch::most, (n - quick_reach) / r.size + 1);
+  std::size_t i = 0, count = 0;
+  do {
+    const char* const time = p + i + r.time;
+    const long long seconds = clock_seconds(time);
+    if (seconds < 0) break;
+    b.us[count] = seconds * DT::usPerS + fraction_us<kind>(time + 7, r);
+    b.digits[count] = value_digits<wide>(p + i, r);
+    ++count;
+    i += r.size;
+  } while (count < most && fits(p + i, in));
+  b.count = count;
+  values(b, s);
+  return i;
+}
+
+}  // namespace quick
 
 // The lines from p on (n bytes) that the quick way takes, as far as they
 // share a shape, at most quick_batch::most of them, into b; returns their
@@ -205,30 +273,6 @@ inline reading quick_reading(const quick_batch& b, std::size_t k, const line_sha
 // and timestamp give for it. 0 when the first line is none such. shape is
 // that of the line before and becomes that of these lines; a line is read
 // only where quick_reach bytes are there from its start.
-namespace quick {
-
-// quick_lines for lines of the shape s, which the first line fits, made for
-// the kind of its fraction and the width of its value.
-template <fraction_kind kind, bool wide>
-std::size_t lines_of(const char* p, std::size_t n, const line_shape& s, quick_batch& b) {
-  const bounds in(s);
-  const std::size_t most = std::min(quick_batch::most, (n - quick_reach) / s.size + 1);
-  std::size_t i = 0, count = 0;
-  do {
-    const char* const time = p + i + s.time;
-    const long long seconds = clock_seconds(time);
-    if (seconds < 0) break;
-    b.us[count] = seconds * DT::usPerS + fraction_us<kind>(time + 7, s.fraction);
-    b.digits[count] = value_digits<wide>(p + i, s);
-    ++count;
-    i += s.size;
-  } while (count < most && fits(p + i, in));
-  b.count = count;
-  return i;
-}
-
-}  // namespace quick
-
 inline std::size_t quick_lines(const char* p, std::size_t n, line_shape& shape, quick_batch& b) {
   using quick::fraction_kind;
   b.count = 0;
