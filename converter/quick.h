@@ -151,14 +151,12 @@ bool learn(const char* p, line_shape& s);
 
 }  // namespace quick
 
-// The lines that quick_lines read, up to the conversion of their values: the
-// division that it takes is left to a loop of its own, where the divisions
-// of several lines overlap.
+// The lines that quick_lines read: their values, and the microseconds of
+// their clocks.
 struct quick_batch {
   static constexpr std::size_t most = 64;
-  std::uint64_t digits[most];  // of the value
-  double values[most];         // the values they give
-  long long us[most];          // of the clock from midnight
+  double values[most];  // of the lines, from the integer of their digits on
+  long long us[most];   // of the clock from midnight
   std::size_t count = 0;
 };
 
@@ -171,14 +169,12 @@ inline reading quick_reading(const quick_batch& b, std::size_t k, const line_sha
 namespace quick {
 
 // The values of the lines of a batch, as str2double reads them: the integer
-// of their digits over the power of ten of their decimals. Each step is a
-// loop of its own, so that the divisions go two at a time; the digits are
-// below 2^53, so they are taken with sign.
-inline void values(quick_batch& b, const line_shape& s) {
+// of their digits (in values already, exact below 2^53) over the power of
+// ten of their decimals. A loop of its own, where the divisions go two at a
+// time.
+inline void divide(quick_batch& b, const line_shape& s) {
   const std::size_t n = b.count;
   double* const v = b.values;
-  for (std::size_t k = 0; k < n; ++k)
-    v[k] = static_cast<double>(static_cast<long long>(b.digits[k]));
   const double ten = exact_tens[s.decimals];
   for (std::size_t k = 0; k < n; ++k) v[k] /= ten;
   if (s.negative)
@@ -248,12 +244,13 @@ std::size_t lines_of(const char* p, std::size_t n, const line_shape& s, quick_ba
     const long long seconds = clock_seconds(time);
     if (seconds < 0) break;
     b.us[count] = seconds * DT::usPerS + fraction_us<kind>(time + 7, r);
-    b.digits[count] = value_digits<wide>(p + i, r);
+    // Below 2^53, so taken with sign, which converts the quickest.
+    b.values[count] = static_cast<double>(static_cast<long long>(value_digits<wide>(p + i, r)));
     ++count;
     i += r.size;
   } while (count < most && fits(p + i, in));
   b.count = count;
-  values(b, s);
+  divide(b, s);
   return i;
 }
 
