@@ -123,15 +123,14 @@ word bytes_between(unsigned from, unsigned to) {
   return below(to) & ~below(from);
 }
 
-// Places of the value's digits in the word that ends at its end; too long
-// for one word, it is read in two parts instead.
-void value_places(line_shape& t, bool point) {
-  const unsigned text = t.whole + (point ? 1 : 0) + t.decimals;
-  t.wide = text > word_bytes;
-  if (t.wide) return;
-  const unsigned decimals_from = word_bytes - t.decimals;
-  t.decimal_bytes = bytes_between(point ? decimals_from : word_bytes - t.whole, word_bytes);
-  t.whole_bytes = point ? bytes_between(decimals_from - 1 - t.whole, decimals_from - 1) : 0;
+// Places of the value's digits: its whole part at the top of the word that
+// ends where it ends, its decimals at the top of the word that ends at the
+// value's end. Moved together, more than eight digits are wide, read apart.
+void value_places(line_shape& t, unsigned whole_end) {
+  t.wide = t.whole + t.decimals > word_bytes;
+  t.whole_end = whole_end;
+  t.whole_bytes = bytes_between(word_bytes - t.whole, word_bytes);
+  t.decimal_bytes = bytes_between(word_bytes - t.decimals, word_bytes);
 }
 
 // The bounds of t from the line at p that it was found in: digits where the
@@ -150,7 +149,7 @@ void set_bounds(const char* p, line_shape& t, unsigned point) {
   };
   digits(t.time, clock_digits);
   digits(t.time + clock_digits + 1, t.fraction);
-  digits(t.whole_at, t.whole);
+  digits(t.whole_end - t.whole, t.whole);
   digits(point + 1, t.decimals);
   for (unsigned k = t.value_end + 1; k < record_size; ++k) {
     t.low[k] = tail_low;
@@ -186,7 +185,6 @@ bool learn(const char* p, line_shape& s) {
   i = skip(p, i);
   t.negative = p[i] == '-';
   if (p[i] == '-' || p[i] == '+') ++i;
-  t.whole_at = i;
   t.whole = digit_run(p + i);
   i += t.whole;
   const unsigned point = i;
@@ -197,7 +195,7 @@ bool learn(const char* p, line_shape& s) {
   if (t.whole > most_digits || t.decimals > most_digits || t.whole + t.decimals == 0) return false;
   if (!separator(p[i]) && i != record_size) return false;
   t.value_end = i;
-  value_places(t, p[point] == '.');
+  value_places(t, point);
   set_bounds(p, t, point);
   s = t;
   return true;

@@ -38,11 +38,11 @@ struct line_shape {
   unsigned time = 0;        // where the clock's six digits begin
   unsigned fraction = 0;    // digits of its fraction, 0 to 7
   unsigned value_end = 0;   // one past the value's last character
-  // The value's digits in the word that ends at value_end: those before the
-  // point (moved up one byte onto the point) and those after it; a value too
-  // long for one word has its whole part from whole_at on, wide.
+  // The value's whole part at the top of the word that ends at whole_end
+  // (the point, or the value's end), its decimals at the top of the word
+  // that ends at value_end; a value of more than eight digits is wide.
   std::uint64_t whole_bytes = 0, decimal_bytes = 0;
-  unsigned whole_at = 0, whole = 0, decimals = 0;
+  unsigned whole_end = 0, whole = 0, decimals = 0;
   bool wide = false;
   bool negative = false;
 };
@@ -188,23 +188,22 @@ struct run_of {
   explicit run_of(const line_shape& s)
       : size(s.size),
         time(s.time),
+        whole_end(s.whole_end),
         value_end(s.value_end),
-        whole_at(s.whole_at),
         fraction_shift(8 * (8 - s.fraction)),
         seventh(s.fraction == most_digits),
         fraction_scale(s.fraction == 0 || seventh ? 0 : tens[most_digits - 1 - s.fraction]),
-        whole_shift(8 * (8 - s.whole)),
-        decimals_shift(8 * (8 - s.decimals)),
+        decimals_shift(8 * s.decimals),
         whole_scale(tens[s.decimals]),
         whole_bytes(s.whole_bytes),
         decimal_bytes(s.decimal_bytes) {}
-  unsigned size, time, value_end, whole_at;
+  unsigned size, time, whole_end, value_end;
   unsigned fraction_shift;  // 8 * (8 - fraction digits)
   bool seventh;             // seven fraction digits, rounded
   std::uint64_t fraction_scale;
-  unsigned whole_shift, decimals_shift;  // of a wide value
+  unsigned decimals_shift;  // 8 * decimals
   std::uint64_t whole_scale;
-  word whole_bytes, decimal_bytes;  // of a value in one word
+  word whole_bytes, decimal_bytes;
 };
 
 // Microseconds of the fraction digits at f, as DT::frd counts them: padded
@@ -220,15 +219,15 @@ inline long long fraction_us(const char* f, const run_of& r) {
   return static_cast<long long>(r.seventh ? (n + 5) / 10 : n * r.fraction_scale);
 }
 
-// The digits of the value of a line as one integer: in one word, or, wide,
-// its whole part and its decimals apart (each at least one digit then).
+// The digits of the value of a line as one integer: the whole part moved
+// down onto the point beside the decimals, into one word, or, wide, the two
+// converted apart.
 template <bool wide>
 inline std::uint64_t value_digits(const char* p, const run_of& r) {
-  if (wide)
-    return eight_digits(load(p + r.whole_at) << r.whole_shift) * r.whole_scale +
-           eight_digits(load(p + r.value_end - 8) & ~word{0} << r.decimals_shift);
-  const word w = load(p + r.value_end - 8);
-  return eight_digits((w & r.whole_bytes) << 8 | (w & r.decimal_bytes));
+  const word whole = load(p + r.whole_end - 8) & r.whole_bytes;
+  const word decimals = load(p + r.value_end - 8) & r.decimal_bytes;
+  if (wide) return eight_digits(whole) * r.whole_scale + eight_digits(decimals);
+  return eight_digits(whole >> r.decimals_shift | decimals);
 }
 
 // quick_lines for lines of the shape s, which the first line fits, made for
