@@ -25,25 +25,25 @@ namespace {
 constexpr std::size_t probe = 1 << 12;
 // Room for the readings of a day is set aside for at most this many
 // (three days of one-second readings); a larger file grows the list.
-constexpr std::size_t expected_readings = 1 << 18;
+constexpr std::size_t expectedReadings = 1 << 18;
 
 constexpr char lf = '\n';
 constexpr char cr = '\r';
 
 // The six C whitespace characters, looked up by byte: the split of every
 // record asks for each of its characters.
-struct space_table {
+struct SpaceTable {
   bool space[256] = {};
-  constexpr space_table() {
+  constexpr SpaceTable() {
     for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'})
       space[static_cast<unsigned char>(c)] = true;
   }
 };
-constexpr space_table spaces;
+constexpr SpaceTable spaces;
 
-bool is_space(char c) { return spaces.space[static_cast<unsigned char>(c)]; }
+bool isSpace(char c) { return spaces.space[static_cast<unsigned char>(c)]; }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Characters from..from+n of s, as far as s has them.
 std::string_view part(std::string_view s, std::size_t from, std::size_t n) {
@@ -52,7 +52,7 @@ std::string_view part(std::string_view s, std::size_t from, std::size_t n) {
 
 // Removes every carriage return from the n characters at b, in place;
 // returns how many are left.
-std::size_t strip_cr(char* b, std::size_t n) {
+std::size_t stripCr(char* b, std::size_t n) {
   char* w = static_cast<char*>(std::memchr(b, cr, n));
   if (!w) return n;
   for (const char* r = w; r != b + n; ++r)
@@ -63,38 +63,38 @@ std::size_t strip_cr(char* b, std::size_t n) {
 // The line that starts at or after i in the n bytes at p, its carriage
 // returns removed in place; i moves behind the line feed that ends it. Empty
 // lines are passed over; false when only line feeds are left.
-bool next_line(char* p, std::size_t n, std::size_t& i, std::string_view& line) {
+bool nextLine(char* p, std::size_t n, std::size_t& i, std::string_view& line) {
   while (i < n && p[i] == lf) ++i;
   if (i >= n) return false;
   const void* end = std::memchr(p + i, lf, n - i);
   const std::size_t e = end ? static_cast<std::size_t>(static_cast<const char*>(end) - p) : n;
-  line = std::string_view(p + i, strip_cr(p + i, e - i));
+  line = std::string_view(p + i, stripCr(p + i, e - i));
   i = e + 1;
   return true;
 }
 
 // The field that begins at or after i, with i moved behind it; empty when
 // only whitespace is left.
-std::string_view next_field(std::string_view text, std::size_t& i) {
-  while (i < text.size() && is_space(text[i])) ++i;
+std::string_view nextField(std::string_view text, std::size_t& i) {
+  while (i < text.size() && isSpace(text[i])) ++i;
   const std::size_t b = i;
-  while (i < text.size() && !is_space(text[i])) ++i;
+  while (i < text.size() && !isSpace(text[i])) ++i;
   return text.substr(b, i - b);
 }
 
 // Powers of ten that are exact doubles, and the bound below which every
 // integer is one.
-constexpr double exact_tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr std::uint64_t exact_limit = std::uint64_t{1} << 53;
+constexpr double exactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t exactLimit = std::uint64_t{1} << 53;
 
 // Steps i over the digits of s there and returns their number. Adds them to
-// m while m stays below exact_limit; exact turns false when one does not fit.
-std::size_t scan_digits(std::string_view s, std::size_t& i, std::uint64_t& m, bool& exact) {
+// m while m stays below exactLimit; exact turns false when one does not fit.
+std::size_t scanDigits(std::string_view s, std::size_t& i, std::uint64_t& m, bool& exact) {
   const std::size_t b = i;
-  for (; i < s.size() && is_digit(s[i]); ++i) {
-    if (m < exact_limit / 10)
+  for (; i < s.size() && isDigit(s[i]); ++i) {
+    if (m < exactLimit / 10)
       m = m * 10 + static_cast<unsigned>(s[i] - '0');
     else
       exact = false;
@@ -104,10 +104,10 @@ std::size_t scan_digits(std::string_view s, std::size_t& i, std::uint64_t& m, bo
 
 // The number that the n characters of s from `from` on write in decimal; -1
 // unless they are all digits.
-int number_at(std::string_view s, std::size_t from, std::size_t n) {
+int numberAt(std::string_view s, std::size_t from, std::size_t n) {
   int v = 0;
   for (std::size_t k = from; k < from + n; ++k) {
-    if (!is_digit(s[k])) return -1;
+    if (!isDigit(s[k])) return -1;
     v = v * 10 + (s[k] - '0');
   }
   return v;
@@ -116,11 +116,11 @@ int number_at(std::string_view s, std::size_t from, std::size_t n) {
 // Microseconds of the digits of a fraction, counted as DT::frd counts them:
 // the first seven digits give tenths of a microsecond, rounded half up; -1
 // unless all are digits.
-int fraction_us(std::string_view digits) {
+int fractionUs(std::string_view digits) {
   constexpr std::size_t counted = 7;
   int v = 0;
   for (std::size_t k = 0; k < digits.size(); ++k) {
-    if (!is_digit(digits[k])) return -1;
+    if (!isDigit(digits[k])) return -1;
     if (k < counted) v = v * 10 + (digits[k] - '0');
   }
   for (std::size_t k = digits.size(); k < counted; ++k) v *= 10;
@@ -131,11 +131,11 @@ int fraction_us(std::string_view digits) {
 // component array: day, month, year, hour, minute, second, microsecond.
 constexpr int lowest[7] = {1, 1, 0, 0, 0, 0, 0};
 constexpr int highest[7] = {31, 12, 9999, 23, 59, 59, 1000000};
-constexpr int date_parts = 3;  // day, month and year lead the component array
+constexpr int dateParts = 3;  // day, month and year lead the component array
 constexpr int components = 7;
 
 // Whether DT::setDate accepts the components c[from] to c[to - 1].
-bool in_range(const int* c, int from, int to) {
+bool inRange(const int* c, int from, int to) {
   for (int k = from; k < to; ++k)
     if (c[k] < lowest[k] || c[k] > highest[k]) return false;
   return true;
@@ -144,45 +144,45 @@ bool in_range(const int* c, int from, int to) {
 // The day, month and year of a date field of the usual shape, digits at the
 // places that to_dt_wex takes, into c[0] to c[2]; false for any other field
 // and for a component that DT::setDate would refuse.
-bool usual_date(std::string_view date, int* c) {
+bool usualDate(std::string_view date, int* c) {
   if (date.size() < 10) return false;
-  c[0] = number_at(date, 3, 2);
-  c[1] = number_at(date, 0, 2);
-  c[2] = number_at(date, 6, 4);
-  return in_range(c, 0, date_parts);
+  c[0] = numberAt(date, 3, 2);
+  c[1] = numberAt(date, 0, 2);
+  c[2] = numberAt(date, 6, 4);
+  return inRange(c, 0, dateParts);
 }
 
 // The hour to microsecond of a time field of the usual shape, six digits,
 // then nothing or '.' and fraction digits, into c[3] to c[6]; false as
-// usual_date.
-bool usual_time(std::string_view time, int* c) {
-  constexpr std::size_t clock_digits = 6;
-  if (time.size() < clock_digits) return false;
-  const bool fraction = time.size() > clock_digits;
-  if (fraction && time[clock_digits] != '.') return false;
-  c[3] = number_at(time, 0, 2);
-  c[4] = number_at(time, 2, 2);
-  c[5] = number_at(time, 4, 2);
-  c[6] = fraction ? fraction_us(time.substr(clock_digits + 1)) : 0;
-  return in_range(c, date_parts, components);
+// usualDate.
+bool usualTime(std::string_view time, int* c) {
+  constexpr std::size_t clockDigits = 6;
+  if (time.size() < clockDigits) return false;
+  const bool fraction = time.size() > clockDigits;
+  if (fraction && time[clockDigits] != '.') return false;
+  c[3] = numberAt(time, 0, 2);
+  c[4] = numberAt(time, 2, 2);
+  c[5] = numberAt(time, 4, 2);
+  c[6] = fraction ? fractionUs(time.substr(clockDigits + 1)) : 0;
+  return inRange(c, dateParts, components);
 }
 
-std::string without_cr(std::string_view s) {
+std::string withoutCr(std::string_view s) {
   std::string t(s);
-  t.resize(strip_cr(t.data(), t.size()));
+  t.resize(stripCr(t.data(), t.size()));
   return t;
 }
 
 // The first line is complete in a file's first bytes once a line feed
 // follows a character other than a line feed.
-bool first_complete(std::string_view head) {
+bool firstComplete(std::string_view head) {
   const std::size_t b = head.find_first_not_of(lf);
   return b != std::string_view::npos && head.find(lf, b) != std::string_view::npos;
 }
 
 // The last line is complete in a file's last bytes once a line feed precedes
 // the last character other than a line feed.
-bool last_complete(std::string_view tail) {
+bool lastComplete(std::string_view tail) {
   const std::size_t e = tail.find_last_not_of(lf);
   return e != std::string_view::npos && tail.rfind(lf, e) != std::string_view::npos;
 }
@@ -191,37 +191,37 @@ bool last_complete(std::string_view tail) {
 // far as the digits go; false when s does not start with one. The parts of a
 // name have at most four characters; the bound only keeps a longer text
 // from overflowing.
-bool leading_int(std::string_view s, int& v) {
+bool leadingInt(std::string_view s, int& v) {
   std::size_t i = 0;
-  while (i < s.size() && is_space(s[i])) ++i;
+  while (i < s.size() && isSpace(s[i])) ++i;
   const bool negative = i < s.size() && s[i] == '-';
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-  if (i == s.size() || !is_digit(s[i])) return false;
+  if (i == s.size() || !isDigit(s[i])) return false;
   long long n = 0;
-  for (; i < s.size() && is_digit(s[i]) && n <= 99999999; ++i) n = n * 10 + (s[i] - '0');
+  for (; i < s.size() && isDigit(s[i]) && n <= 99999999; ++i) n = n * 10 + (s[i] - '0');
   v = static_cast<int>(negative ? -n : n);
   return true;
 }
 
 // The reading of a record into r, when it has one. Only the first three
 // fields are looked for: they are the fields 1 to 3 of spliter.
-bool take(std::string_view record, line_shape& shape, reading& r) {
+bool take(std::string_view record, LineShape& shape, Reading& r) {
   // As a line of its own, ended by a line feed, the record can be read the
   // quick way.
-  char line[quick_reach] = {};
-  std::memcpy(line, record.data(), record_size);
-  line[record_size] = lf;
-  quick_batch b;
-  if (quick_lines(line, sizeof line, shape, b) != 0) {
-    r = quick_reading(b, 0, shape);
+  char line[quickReach] = {};
+  std::memcpy(line, record.data(), recordSize);
+  line[recordSize] = lf;
+  QuickBatch b;
+  if (quickLines(line, sizeof line, shape, b) != 0) {
+    r = quickReading(b, 0, shape);
     return true;
   }
   std::size_t i = 0;
-  const std::string_view date = next_field(record, i);
-  const std::string_view time = next_field(record, i);
-  const std::string_view value = next_field(record, i);
+  const std::string_view date = nextField(record, i);
+  const std::string_view time = nextField(record, i);
+  const std::string_view value = nextField(record, i);
   if (value.empty() || date.size() < 10 || time.size() < 4) return false;
-  r = reading{str2double(value), timestamp(date, time)};
+  r = Reading{str2double(value), timestamp(date, time)};
   return true;
 }
 
@@ -232,7 +232,7 @@ std::string_view joined(std::string_view a, std::string_view b, std::string& out
 }
 
 // Name of the day file `shift` days from the day a.
-std::optional<std::string> day_name(int a, int shift) {
+std::optional<std::string> dayName(int a, int shift) {
   int c[3];
   DT::dmyDate(c, a + shift);
   return ngsm(c[2], c[1], c[0]);
@@ -251,16 +251,16 @@ bool neighbour(const std::string& path,
 
 }  // namespace
 
-void file_lines::assign(std::string_view t) {
+void FileLines::assign(std::string_view t) {
   text.assign(t);
   split();
 }
 
-void file_lines::split() {
+void FileLines::split() {
   lines.clear();
   std::size_t i = 0;
   std::string_view line;
-  while (next_line(text.data(), text.size(), i, line)) lines.push_back(line);
+  while (nextLine(text.data(), text.size(), i, line)) lines.push_back(line);
 }
 
 bool read_dir(const std::string& dir, std::vector<std::string>& names) {
@@ -280,7 +280,7 @@ bool read_dir(const std::string& dir, std::vector<std::string>& names) {
   return listed;
 }
 
-bool read(const std::string& path, file_lines& out) {
+bool read(const std::string& path, FileLines& out) {
   if (!load(path, out.text)) return false;
   out.split();
   return true;
@@ -307,7 +307,7 @@ std::string NTS(int n) { return std::to_string(n); }
 void spliter(std::string_view text, std::vector<std::string_view>& fields) {
   fields.clear();
   std::size_t i = 0;
-  for (std::string_view f = next_field(text, i); !f.empty(); f = next_field(text, i))
+  for (std::string_view f = nextField(text, i); !f.empty(); f = nextField(text, i))
     fields.push_back(f);
 }
 
@@ -316,11 +316,11 @@ double str2double(std::string_view text) {
   std::uint64_t m = 0;  // the digits of the mantissa, while they are exact
   bool exact = true;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  std::size_t mantissa = scan_digits(text, i, m, exact);
+  std::size_t mantissa = scanDigits(text, i, m, exact);
   std::size_t decimals = 0;
   if (i < text.size() && text[i] == '.') {
     ++i;
-    decimals = scan_digits(text, i, m, exact);
+    decimals = scanDigits(text, i, m, exact);
     mantissa += decimals;
   }
   if (mantissa == 0) return 0;
@@ -328,7 +328,7 @@ double str2double(std::string_view text) {
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (scan_digits(text, i, m, exact) > 0) {
+    if (scanDigits(text, i, m, exact) > 0) {
       end = i;
       exact = false;  // the quotient below has no exponent
     }
@@ -336,8 +336,8 @@ double str2double(std::string_view text) {
   // With digits below 2^53 and at most 22 decimals both operands are exact
   // doubles, and one division rounds correctly: the quotient is the double
   // nearest to the number, as from_chars gives it.
-  if (exact && decimals < std::size(exact_tens)) {
-    const double v = static_cast<double>(m) / exact_tens[decimals];
+  if (exact && decimals < std::size(exactTens)) {
+    const double v = static_cast<double>(m) / exactTens[decimals];
     return text[0] == '-' ? -v : v;
   }
   // Both converters round correctly; from_chars takes no '+' and leaves a
@@ -373,39 +373,39 @@ std::string to_dt_wex(std::string_view date, std::string_view time) {
 
 DT::date timestamp(std::string_view date, std::string_view time) {
   int c[components];
-  if (!usual_date(date, c) || !usual_time(time, c)) return DT::date(to_dt_wex(date, time));
+  if (!usualDate(date, c) || !usualTime(time, c)) return DT::date(to_dt_wex(date, time));
   DT::date t;
   t.setnc(c);
   return t;
 }
 
-std::optional<std::string> first_line(std::string_view text) {
+std::optional<std::string> firstLine(std::string_view text) {
   const std::size_t b = text.find_first_not_of(lf);
   if (b == std::string_view::npos) return std::nullopt;
   const std::size_t e = text.find(lf, b);
-  return without_cr(text.substr(b, e == std::string_view::npos ? e : e - b));
+  return withoutCr(text.substr(b, e == std::string_view::npos ? e : e - b));
 }
 
-std::optional<std::string> last_line(std::string_view text) {
+std::optional<std::string> lastLine(std::string_view text) {
   const std::size_t e = text.find_last_not_of(lf);
   if (e == std::string_view::npos) return std::nullopt;
   const std::size_t b = text.rfind(lf, e);
   const std::size_t from = b == std::string_view::npos ? 0 : b + 1;
-  return without_cr(text.substr(from, e + 1 - from));
+  return withoutCr(text.substr(from, e + 1 - from));
 }
 
-bool read_first_line(const std::string& path, std::optional<std::string>& line) {
-  text_file f(path);
+bool readFirstLine(const std::string& path, std::optional<std::string>& line) {
+  TextFile f(path);
   if (!f.good()) return false;
   std::string head;
   std::size_t n = probe;
-  while (!first_complete(head) && f.more(head, n)) n = head.size();
-  line = first_line(head);
+  while (!firstComplete(head) && f.more(head, n)) n = head.size();
+  line = firstLine(head);
   return true;
 }
 
-bool read_last_line(const std::string& path, std::optional<std::string>& line) {
-  text_file f(path);
+bool readLastLine(const std::string& path, std::optional<std::string>& line) {
+  TextFile f(path);
   if (!f.good()) return false;
   std::string tail;
   const long long size = f.size();
@@ -415,54 +415,54 @@ bool read_last_line(const std::string& path, std::optional<std::string>& line) {
     long long w = std::min<long long>(size, probe);
     for (;;) {
       f.at(size - w, static_cast<std::size_t>(w), tail);
-      if (w == size || last_complete(tail)) break;
+      if (w == size || lastComplete(tail)) break;
       w = std::min(size, 2 * w);
     }
   }
-  line = last_line(tail);
+  line = lastLine(tail);
   return true;
 }
 
-day_reader::day_reader(day_readings& day, const std::optional<std::string>& prev,
-                       const std::optional<std::string>& next, std::size_t bytes, bool on_grid)
-    : out(day.readings), grid(on_grid ? &day.grid : nullptr), prev(prev), next(next) {
+DayReader::DayReader(DayReadings& day, const std::optional<std::string>& prev,
+                     const std::optional<std::string>& next, std::size_t bytes, bool onGrid)
+    : out(day.readings), grid(onGrid ? &day.grid : nullptr), prev(prev), next(next) {
   out.clear();
   day.grid.clear();
-  if (on_grid)
-    day.grid.samples.reserve(std::min(bytes / (record_size + 1), expected_readings) + 1);
+  if (onGrid)
+    day.grid.samples.reserve(std::min(bytes / (recordSize + 1), expectedReadings) + 1);
   else
-    out.reserve(std::min(bytes / (record_size + 1), expected_readings) + 2);
+    out.reserve(std::min(bytes / (recordSize + 1), expectedReadings) + 2);
 }
 
-inline void day_reader::keep(const reading& r) {
+inline void DayReader::keep(const Reading& r) {
   if (grid)
     grid->place(r);
   else
     out.push_back(r);
 }
 
-void day_reader::keep_batch() {
-  const auto at = [this](std::size_t k) { return quick_reading(batch, k, shape); };
+void DayReader::keepBatch() {
+  const auto at = [this](std::size_t k) { return quickReading(batch, k, shape); };
   if (grid) {
-    grid->place_all(batch.count, at);
+    grid->placeAll(batch.count, at);
     return;
   }
   for (std::size_t k = 0; k < batch.count; ++k) out.push_back(at(k));
 }
 
-void day_reader::take_line(std::string_view record) {
-  reading r{};
+void DayReader::takeLine(std::string_view record) {
+  Reading r{};
   if (take(record, shape, r)) keep(r);
 }
 
-void day_reader::feed(char* p, std::size_t n) {
+void DayReader::feed(char* p, std::size_t n) {
   std::size_t i = 0;
-  if (open_line) {
+  if (openLine) {
     const void* end = std::memchr(p, lf, n);
     const std::size_t e = end ? static_cast<std::size_t>(static_cast<const char*>(end) - p) : n;
     extend(p, e);
     if (!end) return;
-    open_line = false;
+    openLine = false;
     line(part);
     i = e + 1;
   }
@@ -470,39 +470,39 @@ void day_reader::feed(char* p, std::size_t n) {
     // Records that the quick way takes are whole lines of 46 characters
     // (their carriage returns removed), which neither rejoin rule looks at.
     const std::size_t run = i;
-    for (std::size_t e; (e = quick_lines(p + i, n - i, shape, batch)) != 0; i += e) keep_batch();
+    for (std::size_t e; (e = quickLines(p + i, n - i, shape, batch)) != 0; i += e) keepBatch();
     if (i != run) first = waiting = false;
     std::string_view l;
-    if (!next_line(p, n, i, l)) return;
+    if (!nextLine(p, n, i, l)) return;
     if (i > n) {  // no line feed ends it in this piece
-      part.assign(l.substr(0, record_size + 1));
-      open_line = true;
+      part.assign(l.substr(0, recordSize + 1));
+      openLine = true;
       return;
     }
     line(l);
   }
 }
 
-void day_reader::finish() {
-  if (open_line) line(part);
-  open_line = false;
-  if (waiting) take_line(tail);
+void DayReader::finish() {
+  if (openLine) line(part);
+  openLine = false;
+  if (waiting) takeLine(tail);
   waiting = false;
 }
 
-void day_reader::extend(const char* p, std::size_t n) {
-  for (std::size_t k = 0; k < n && part.size() <= record_size; ++k)
+void DayReader::extend(const char* p, std::size_t n) {
+  for (std::size_t k = 0; k < n && part.size() <= recordSize; ++k)
     if (p[k] != cr) part += p[k];
 }
 
-void day_reader::line(std::string_view l) {
+void DayReader::line(std::string_view l) {
   // A line after one that waits for its rejoin shows that one not to be the
   // file's last.
   waiting = false;
-  if (l.size() == record_size) take_line(l);
-  if (l.size() < record_size) {
-    if (first && prev && prev->size() + l.size() == record_size) take_line(joined(*prev, l, head));
-    if (next && l.size() + next->size() == record_size) {
+  if (l.size() == recordSize) takeLine(l);
+  if (l.size() < recordSize) {
+    if (first && prev && prev->size() + l.size() == recordSize) takeLine(joined(*prev, l, head));
+    if (next && l.size() + next->size() == recordSize) {
       joined(l, *next, tail);
       waiting = true;
     }
@@ -510,29 +510,28 @@ void day_reader::line(std::string_view l) {
   first = false;
 }
 
-day_status read_day(const std::string& name, const std::string& indir, std::ostream& progress,
-                    day_readings& day, bool on_grid) {
-  text_file f(indir + name);
-  if (!f.good()) return day_status::cannot_open;
+DayStatus readDay(const std::string& name, const std::string& indir, std::ostream& progress,
+                  DayReadings& day, bool onGrid) {
+  TextFile f(indir + name);
+  if (!f.good()) return DayStatus::cannotOpen;
   int year, month, dom;
-  if (!leading_int(part(name, 0, 4), year) || !leading_int(part(name, 4, 2), month) ||
-      !leading_int(part(name, 6, 2), dom))
-    return day_status::bad_name;
+  if (!leadingInt(part(name, 0, 4), year) || !leadingInt(part(name, 4, 2), month) ||
+      !leadingInt(part(name, 6, 2), dom))
+    return DayStatus::badName;
   const int a = DT::absDay(dom, month, year);
-  const std::optional<std::string> before = day_name(a, -1);
-  if (!before) return day_status::bad_date;
-  const std::optional<std::string> after = day_name(a, 1);
-  if (!after) return day_status::bad_date;
+  const std::optional<std::string> before = dayName(a, -1);
+  if (!before) return DayStatus::badDate;
+  const std::optional<std::string> after = dayName(a, 1);
+  if (!after) return DayStatus::badDate;
   std::optional<std::string> prev, next;
-  if (!neighbour(indir + *before, read_last_line, progress, prev) ||
-      !neighbour(indir + *after, read_first_line, progress, next))
-    return day_status::cannot_open;
-  day_reader reader(day, prev, next, f.size() > 0 ? static_cast<std::size_t>(f.size()) : 0,
-                    on_grid);
+  if (!neighbour(indir + *before, readLastLine, progress, prev) ||
+      !neighbour(indir + *after, readFirstLine, progress, next))
+    return DayStatus::cannotOpen;
+  DayReader reader(day, prev, next, f.size() > 0 ? static_cast<std::size_t>(f.size()) : 0, onGrid);
   char* const buffer = day.buffer->bytes;
-  for (std::size_t got; (got = f.some(buffer, piece_size)) > 0;) reader.feed(buffer, got);
+  for (std::size_t got; (got = f.some(buffer, pieceSize)) > 0;) reader.feed(buffer, got);
   reader.finish();
-  return day_status::ok;
+  return DayStatus::ok;
 }
 
 }  // namespace conv

@@ -17,16 +17,16 @@
 
 namespace conv {
 
-// Bytes from a line's start on that quick_line may read; a line with fewer
+// Bytes from a line's start on that quickLines may read; a line with fewer
 // behind its start in the buffer is for the plain way.
-constexpr std::size_t quick_reach = 64;
+constexpr std::size_t quickReach = 64;
 
-// The shape of the last line that quick_line took: the bounds that every
+// The shape of the last line that quickLines took: the bounds that every
 // byte of a line of the same shape lies in, and where its fields are. The
 // lines of a day file mostly share one, so a line is scanned only when it
 // does not fit the shape of the line before. The bounds fix the date field,
 // whose midnight is kept too.
-struct line_shape {
+struct LineShape {
   // A byte b fits place k when (b - low[k]) modulo 256 is at most span[k]:
   // the byte itself (span 0), a digit ('0', 9), or, after the value, any byte
   // but a line end, vertical tab or form feed (14, 251: 10 to 13 wrap above).
@@ -37,29 +37,29 @@ struct line_shape {
   unsigned size = 0;        // of the line, its line end included; 0: none yet
   unsigned time = 0;        // where the clock's six digits begin
   unsigned fraction = 0;    // digits of its fraction, 0 to 7
-  unsigned value_end = 0;   // one past the value's last character
-  // The value's whole part at the top of the word that ends at whole_end
+  unsigned valueEnd = 0;    // one past the value's last character
+  // The value's whole part at the top of the word that ends at wholeEnd
   // (the point, or the value's end), its decimals at the top of the word
-  // that ends at value_end; a value of more than eight digits is wide.
-  std::uint64_t whole_bytes = 0, decimal_bytes = 0;
-  unsigned whole_end = 0, whole = 0, decimals = 0;
+  // that ends at valueEnd; a value of more than eight digits is wide.
+  std::uint64_t wholeBytes = 0, decimalBytes = 0;
+  unsigned wholeEnd = 0, whole = 0, decimals = 0;
   bool wide = false;
   bool negative = false;
 };
 
 namespace quick {
 
-using word = std::uint64_t;
-constexpr word ones = 0x0101010101010101;  // 1 in every byte
-constexpr word high = 0x80 * ones;         // the high bit of every byte
-constexpr int most_digits = 7;             // of a fraction, and of either part of a value
+using Word = std::uint64_t;
+constexpr Word ones = 0x0101010101010101;  // 1 in every byte
+constexpr Word high = 0x80 * ones;         // the high bit of every byte
+constexpr int mostDigits = 7;              // of a fraction, and of either part of a value
 constexpr std::uint64_t tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 // The same powers as doubles, exact: a quotient by one of them rounds once.
-constexpr double exact_tens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+constexpr double exactTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
 
 // The eight bytes at p as a word, the first one lowest.
-inline word load(const char* p) {
-  word w;
+inline Word load(const char* p) {
+  Word w;
   std::memcpy(&w, p, sizeof w);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   w = __builtin_bswap64(w);
@@ -70,24 +70,24 @@ inline word load(const char* p) {
 // The digits of a word, one in each byte, first digit lowest, paired into
 // two-digit numbers in the low byte of each 16-bit lane: each byte times 10
 // plus the byte after it (2561 is 10 * 256 + 1). A zero byte counts as 0.
-inline word digit_pairs(word w) { return ((w & 0x0F * ones) * 2561) >> 8; }
+inline Word digitPairs(Word w) { return ((w & 0x0F * ones) * 2561) >> 8; }
 
 // The eight digits of w as a number, the first digit the highest: pairs
 // joined into fours (6553601 is 100 * 2^16 + 1), fours into eight
 // (42949672960001 is 10000 * 2^32 + 1).
-inline std::uint64_t eight_digits(word w) {
-  w = ((digit_pairs(w) & 0x00FF00FF00FF00FF) * 6553601) >> 16;
+inline std::uint64_t eightDigits(Word w) {
+  w = ((digitPairs(w) & 0x00FF00FF00FF00FF) * 6553601) >> 16;
   return ((w & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
 }
 
 // The k digits at p (0 to 8) as a number: moved to the top of the word, so
 // that zero bytes lead.
 inline std::uint64_t number(const char* p, unsigned k) {
-  return k == 0 ? 0 : eight_digits(load(p) << (8 * (8 - k)));
+  return k == 0 ? 0 : eightDigits(load(p) << (8 * (8 - k)));
 }
 
 // The byte v placed in byte k of a word.
-constexpr word byte_at(unsigned v, int k) { return word{v} << (8 * k); }
+constexpr Word byteAt(unsigned v, int k) { return Word{v} << (8 * k); }
 
 // Seconds from midnight of the six clock digits at t, hhmmss; -1 when
 // DT::setDate refuses the hour, the minute or the second. The pairs sit in
@@ -95,65 +95,65 @@ constexpr word byte_at(unsigned v, int k) { return word{v} << (8 * k); }
 // of its byte. Then hours times 3600, minutes times 60 and the seconds land
 // on bit 40 in one multiplication, every other product below bit 35 or above
 // bit 57.
-inline long long clock_seconds(const char* t) {
-  constexpr word lanes = byte_at(0xFF, 0) | byte_at(0xFF, 2) | byte_at(0xFF, 4);
-  constexpr word over = byte_at(0x7F - 23, 0) | byte_at(0x7F - 59, 2) | byte_at(0x7F - 59, 4);
-  const word hms = digit_pairs(load(t)) & lanes;
+inline long long clockSeconds(const char* t) {
+  constexpr Word lanes = byteAt(0xFF, 0) | byteAt(0xFF, 2) | byteAt(0xFF, 4);
+  constexpr Word over = byteAt(0x7F - 23, 0) | byteAt(0x7F - 59, 2) | byteAt(0x7F - 59, 4);
+  const Word hms = digitPairs(load(t)) & lanes;
   if (((hms + over) & high & lanes) != 0) return -1;
   constexpr int at = 40;
-  constexpr word join = word{3600} << at | word{60} << (at - 16) | word{1} << (at - 32);
-  constexpr word seconds = (word{1} << 17) - 1;  // 86399 fits
+  constexpr Word join = Word{3600} << at | Word{60} << (at - 16) | Word{1} << (at - 32);
+  constexpr Word seconds = (Word{1} << 17) - 1;  // 86399 fits
   return static_cast<long long>((hms * join) >> at & seconds);
 }
 
 // How the fraction of a clock is read: there is none, it is one or two
 // digits (one pair), or it is three to seven.
-enum class fraction_kind { none, pair, digits };
+enum class FractionKind { none, pair, digits };
 
 // Sixteen bytes compared at once: a vector of the compiler (GCC and Clang),
 // which uses the machine's vector instructions where it has them.
-using bytes16 = unsigned char __attribute__((vector_size(16)));
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
-inline bytes16 vector_at(const void* p) {
-  bytes16 v;
+inline Bytes16 vectorAt(const void* p) {
+  Bytes16 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
 // The bounds of a shape as vectors, taken once for a run of lines.
-struct bounds {
-  bytes16 low[3], span[3];
-  explicit bounds(const line_shape& s) {
+struct Bounds {
+  Bytes16 low[3], span[3];
+  explicit Bounds(const LineShape& s) {
     for (int k = 0; k < 3; ++k) {
-      low[k] = vector_at(s.low + 16 * k);
-      span[k] = vector_at(s.span + 16 * k);
+      low[k] = vectorAt(s.low + 16 * k);
+      span[k] = vectorAt(s.span + 16 * k);
     }
   }
 };
 
 // Whether every byte of the line at p lies within the bounds b.
-inline bool fits(const char* p, const bounds& b) {
+inline bool fits(const char* p, const Bounds& b) {
   // A byte minus low, taken without sign, is at most span when the larger of
   // the two is span.
   const auto off = [&](int k) {
-    const bytes16 d = vector_at(p + 16 * k) - b.low[k];
+    const Bytes16 d = vectorAt(p + 16 * k) - b.low[k];
     return (d > b.span[k] ? d : b.span[k]) ^ b.span[k];
   };
-  const bytes16 out = off(0) | off(1) | off(2);
-  word halves[2];
+  const Bytes16 out = off(0) | off(1) | off(2);
+  Word halves[2];
   std::memcpy(halves, &out, sizeof halves);
   return (halves[0] | halves[1]) == 0;
 }
 
-// Scans the line at p and makes s its shape when it is one that quick_line
+// Scans the line at p and makes s its shape when it is one that quickLines
 // takes (quick.cpp); false otherwise, s unchanged.
-bool learn(const char* p, line_shape& s);
+bool learn(const char* p, LineShape& s);
 
 }  // namespace quick
 
-// The lines that quick_lines read: their values, and the microseconds of
+// The lines that quickLines read: their values, and the microseconds of
 // their clocks.
-struct quick_batch {
+struct QuickBatch {
   static constexpr std::size_t most = 64;
   double values[most];  // of the lines, from the integer of their digits on
   long long us[most];   // of the clock from midnight
@@ -162,8 +162,8 @@ struct quick_batch {
 
 // The reading of line k of a batch read with the shape s: its value and the
 // timestamp from the midnight of the date.
-inline reading quick_reading(const quick_batch& b, std::size_t k, const line_shape& s) {
-  return reading{b.values[k], DT::date(s.midnight + b.us[k])};
+inline Reading quickReading(const QuickBatch& b, std::size_t k, const LineShape& s) {
+  return Reading{b.values[k], DT::date(s.midnight + b.us[k])};
 }
 
 namespace quick {
@@ -172,10 +172,10 @@ namespace quick {
 // of their digits (in values already, exact below 2^53) over the power of
 // ten of their decimals. A loop of its own, where the divisions go two at a
 // time.
-inline void divide(quick_batch& b, const line_shape& s) {
+inline void divide(QuickBatch& b, const LineShape& s) {
   const std::size_t n = b.count;
   double* const v = b.values;
-  const double ten = exact_tens[s.decimals];
+  const double ten = exactTens[s.decimals];
   for (std::size_t k = 0; k < n; ++k) v[k] /= ten;
   if (s.negative)
     for (std::size_t k = 0; k < n; ++k) v[k] = -v[k];
@@ -184,67 +184,67 @@ inline void divide(quick_batch& b, const line_shape& s) {
 // What a run of lines of one shape takes of it, once for the run: where the
 // clock begins and where the value ends, how the fraction's digits and the
 // value's go to the top of their words, and the scale of each.
-struct run_of {
-  explicit run_of(const line_shape& s)
+struct RunOf {
+  explicit RunOf(const LineShape& s)
       : size(s.size),
         time(s.time),
-        whole_end(s.whole_end),
-        value_end(s.value_end),
-        fraction_shift(8 * (8 - s.fraction)),
-        seventh(s.fraction == most_digits),
-        fraction_scale(s.fraction == 0 || seventh ? 0 : tens[most_digits - 1 - s.fraction]),
-        decimals_shift(8 * s.decimals),
-        whole_scale(tens[s.decimals]),
-        whole_bytes(s.whole_bytes),
-        decimal_bytes(s.decimal_bytes) {}
-  unsigned size, time, whole_end, value_end;
-  unsigned fraction_shift;  // 8 * (8 - fraction digits)
-  bool seventh;             // seven fraction digits, rounded
-  std::uint64_t fraction_scale;
-  unsigned decimals_shift;  // 8 * decimals
-  std::uint64_t whole_scale;
-  word whole_bytes, decimal_bytes;
+        wholeEnd(s.wholeEnd),
+        valueEnd(s.valueEnd),
+        fractionShift(8 * (8 - s.fraction)),
+        seventh(s.fraction == mostDigits),
+        fractionScale(s.fraction == 0 || seventh ? 0 : tens[mostDigits - 1 - s.fraction]),
+        decimalsShift(8 * s.decimals),
+        wholeScale(tens[s.decimals]),
+        wholeBytes(s.wholeBytes),
+        decimalBytes(s.decimalBytes) {}
+  unsigned size, time, wholeEnd, valueEnd;
+  unsigned fractionShift;  // 8 * (8 - fraction digits)
+  bool seventh;            // seven fraction digits, rounded
+  std::uint64_t fractionScale;
+  unsigned decimalsShift;  // 8 * decimals
+  std::uint64_t wholeScale;
+  Word wholeBytes, decimalBytes;
 };
 
 // Microseconds of the fraction digits at f, as DT::frd counts them: padded
 // to seven digits, tenths of a microsecond rounded half up, which only the
 // seventh digit needs. One or two digits, the most usual, are one pair.
-template <fraction_kind kind>
-inline long long fraction_us(const char* f, const run_of& r) {
-  if (kind == fraction_kind::none) return 0;
-  if (kind == fraction_kind::pair)
-    return static_cast<long long>((digit_pairs(load(f) << (r.fraction_shift - 48)) & 0xFF) *
-                                  r.fraction_scale);
-  const std::uint64_t n = eight_digits(load(f) << r.fraction_shift);
-  return static_cast<long long>(r.seventh ? (n + 5) / 10 : n * r.fraction_scale);
+template <FractionKind kind>
+inline long long fractionUs(const char* f, const RunOf& r) {
+  if (kind == FractionKind::none) return 0;
+  if (kind == FractionKind::pair)
+    return static_cast<long long>((digitPairs(load(f) << (r.fractionShift - 48)) & 0xFF) *
+                                  r.fractionScale);
+  const std::uint64_t n = eightDigits(load(f) << r.fractionShift);
+  return static_cast<long long>(r.seventh ? (n + 5) / 10 : n * r.fractionScale);
 }
 
 // The digits of the value of a line as one integer: the whole part moved
 // down onto the point beside the decimals, into one word, or, wide, the two
 // converted apart.
 template <bool wide>
-inline std::uint64_t value_digits(const char* p, const run_of& r) {
-  const word whole = load(p + r.whole_end - 8) & r.whole_bytes;
-  const word decimals = load(p + r.value_end - 8) & r.decimal_bytes;
-  if (wide) return eight_digits(whole) * r.whole_scale + eight_digits(decimals);
-  return eight_digits(whole >> r.decimals_shift | decimals);
+inline std::uint64_t valueDigits(const char* p, const RunOf& r) {
+  const Word whole = load(p + r.wholeEnd - 8) & r.wholeBytes;
+  const Word decimals = load(p + r.valueEnd - 8) & r.decimalBytes;
+  if (wide) return eightDigits(whole) * r.wholeScale + eightDigits(decimals);
+  return eightDigits(whole >> r.decimalsShift | decimals);
 }
 
-// quick_lines for lines of the shape s, which the first line fits, made for
+// quickLines for lines of the shape s, which the first line fits, made for
 // the kind of its fraction and the width of its value.
-template <fraction_kind kind, bool wide>
-std::size_t lines_of(const char* p, std::size_t n, const line_shape& s, quick_batch& b) {
-  const bounds in(s);
-  const run_of r(s);
-  const std::size_t most = std::min(quick_batch::most, (n - quick_reach) / r.size + 1);
+template <FractionKind kind, bool wide>
+std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch& b) {
+  const Bounds in(s);
+  const RunOf r(s);
+  const std::size_t most = std::min(QuickBatch::most, (n - quickReach) / r.size + 1);
   std::size_t i = 0, count = 0;
   do {
     const char* const time = p + i + r.time;
-    const long long seconds = clock_seconds(time);
+    const long long seconds = clockSeconds(time);
     if (seconds < 0) break;
-    b.us[count] = seconds * DT::usPerS + fraction_us<kind>(time + 7, r);
+    b.us[count] = seconds * DT::usPerS + fractionUs<kind>(time + 7, r);
     // Below 2^53, so taken with sign, which converts the quickest.
-    b.values[count] = static_cast<double>(static_cast<long long>(value_digits<wide>(p + i, r)));
+    b.values[count] = static_cast<double>(static_cast<long long>(valueDigits<wide>(p + i, r)));
     ++count;
     i += r.size;
   } while (count < most && fits(p + i, in));
@@ -256,7 +256,7 @@ std::size_t lines_of(const char* p, std::size_t n, const line_shape& s, quick_ba
 }  // namespace quick
 
 // The lines from p on (n bytes) that the quick way takes, as far as they
-// share a shape, at most quick_batch::most of them, into b; returns their
+// share a shape, at most QuickBatch::most of them, into b; returns their
 // bytes, line ends included. A line is a record that the quick way takes
 // when it has 46 bytes without a line feed or carriage return, then a line
 // feed or a carriage return and a line feed; blanks, tabs, vertical tabs or
@@ -265,29 +265,29 @@ std::size_t lines_of(const char* p, std::size_t n, const line_shape& s, quick_ba
 // and minute and second <= 59, with no fraction or '.' and 1 to 7 digits; a
 // value of an optional sign, at most seven digits, an optional point and at
 // most seven digits (one digit at least) that whitespace follows; anything
-// after the value. quick_reading gives the reading that spliter, str2double
+// after the value. quickReading gives the reading that spliter, str2double
 // and timestamp give for it. 0 when the first line is none such. shape is
 // that of the line before and becomes that of these lines; a line is read
-// only where quick_reach bytes are there from its start.
-inline std::size_t quick_lines(const char* p, std::size_t n, line_shape& shape, quick_batch& b) {
-  using quick::fraction_kind;
+// only where quickReach bytes are there from its start.
+inline std::size_t quickLines(const char* p, std::size_t n, LineShape& shape, QuickBatch& b) {
+  using quick::FractionKind;
   b.count = 0;
-  if (n < quick_reach) return 0;
-  if ((shape.size == 0 || !quick::fits(p, quick::bounds(shape))) && !quick::learn(p, shape))
+  if (n < quickReach) return 0;
+  if ((shape.size == 0 || !quick::fits(p, quick::Bounds(shape))) && !quick::learn(p, shape))
     return 0;
-  const fraction_kind kind = shape.fraction == 0   ? fraction_kind::none
-                             : shape.fraction <= 2 ? fraction_kind::pair
-                                                   : fraction_kind::digits;
+  const FractionKind kind = shape.fraction == 0   ? FractionKind::none
+                            : shape.fraction <= 2 ? FractionKind::pair
+                                                  : FractionKind::digits;
   switch (kind) {
-    case fraction_kind::none:
-      return shape.wide ? quick::lines_of<fraction_kind::none, true>(p, n, shape, b)
-                        : quick::lines_of<fraction_kind::none, false>(p, n, shape, b);
-    case fraction_kind::pair:
-      return shape.wide ? quick::lines_of<fraction_kind::pair, true>(p, n, shape, b)
-                        : quick::lines_of<fraction_kind::pair, false>(p, n, shape, b);
+    case FractionKind::none:
+      return shape.wide ? quick::linesOf<FractionKind::none, true>(p, n, shape, b)
+                        : quick::linesOf<FractionKind::none, false>(p, n, shape, b);
+    case FractionKind::pair:
+      return shape.wide ? quick::linesOf<FractionKind::pair, true>(p, n, shape, b)
+                        : quick::linesOf<FractionKind::pair, false>(p, n, shape, b);
     default:
-      return shape.wide ? quick::lines_of<fraction_kind::digits, true>(p, n, shape, b)
-                        : quick::lines_of<fraction_kind::digits, false>(p, n, shape, b);
+      return shape.wide ? quick::linesOf<FractionKind::digits, true>(p, n, shape, b)
+                        : quick::linesOf<FractionKind::digits, false>(p, n, shape, b);
   }
 }
 

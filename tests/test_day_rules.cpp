@@ -35,9 +35,9 @@ std::uint64_t bits(double v) {
 // pieces that end at the offsets cuts (and at the end), with the edge lines
 // of the neighbour texts; listed, or placed on a grid into day.
 void readDay(std::string text, const std::vector<std::size_t>& cuts, const Text& prev,
-             const Text& next, bool onGrid, conv::day_readings& day) {
+             const Text& next, bool onGrid, conv::DayReadings& day) {
   const Text p = dayrules::lastLine(prev), n = dayrules::firstLine(next);
-  conv::day_reader reader(day, p, n, text.size(), onGrid);
+  conv::DayReader reader(day, p, n, text.size(), onGrid);
   std::size_t from = 0;
   for (std::size_t cut : cuts) {
     cut = std::min(cut, text.size());
@@ -56,9 +56,9 @@ std::vector<std::string> shown(const std::vector<Reading>& readings) {
   return out;
 }
 
-std::vector<Reading> listed(const std::vector<conv::reading>& readings) {
+std::vector<Reading> listed(const std::vector<conv::Reading>& readings) {
   std::vector<Reading> out;
-  for (const conv::reading& r : readings) out.push_back({r.value, r.stamp.us});
+  for (const conv::Reading& r : readings) out.push_back({r.value, r.stamp.us});
   return out;
 }
 
@@ -68,7 +68,7 @@ std::vector<Reading> listed(const std::vector<conv::reading>& readings) {
 std::vector<double> plainGrid(const std::vector<Reading>& r) {
   if (r.empty() || r.front().us < 0 || r.back().us < r.front().us) return {};
   const long long start = r.front().us, end = r.back().us;
-  if ((end - start) / DT::usPerS >= conv::whole_grid) return {};
+  if ((end - start) / DT::usPerS >= conv::wholeGrid) return {};
   std::vector<double> g(static_cast<std::size_t>((end - start) / DT::usPerS + 1), UNDEF::undef());
   for (const Reading& x : r)
     if (x.us >= start && x.us <= end)
@@ -81,11 +81,11 @@ void expectPlain(const std::string& text, const Text& prev = std::nullopt,
                  const Text& next = std::nullopt, const std::vector<std::size_t>& cuts = {},
                  const std::string& what = "") {
   const std::vector<Reading> plain = dayrules::day(text, prev, next);
-  conv::day_readings list, placed;
+  conv::DayReadings list, placed;
   readDay(text, cuts, prev, next, false, list);
   ASSERT_EQ(shown(listed(list.readings)), shown(plain)) << what << "\n" << text;
   readDay(text, cuts, prev, next, true, placed);
-  const conv::day_grid& g = placed.grid;
+  const conv::DayGrid& g = placed.grid;
   ASSERT_EQ(g.count, plain.size()) << what << "\n" << text;
   if (plain.empty()) return;
   ASSERT_EQ(g.start.us, plain.front().us) << what << "\n" << text;
