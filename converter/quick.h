@@ -72,18 +72,13 @@ inline Word load(const char* p) {
 // plus the byte after it (2561 is 10 * 256 + 1). A zero byte counts as 0.
 inline Word digitPairs(Word w) { return ((w & 0x0F * ones) * 2561) >> 8; }
 
-// The eight digits of w as a number, the first digit the highest: pairs
+// The eight digits of w as a number, the first digit the highest (zero
+// bytes lead, so digits moved to the top of a word read as they are): pairs
 // joined into fours (6553601 is 100 * 2^16 + 1), fours into eight
 // (42949672960001 is 10000 * 2^32 + 1).
 inline std::uint64_t eightDigits(Word w) {
   w = ((digitPairs(w) & 0x00FF00FF00FF00FF) * 6553601) >> 16;
   return ((w & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
-}
-
-// The k digits at p (0 to 8) as a number: moved to the top of the word, so
-// that zero bytes lead.
-inline std::uint64_t number(const char* p, unsigned k) {
-  return k == 0 ? 0 : eightDigits(load(p) << (8 * (8 - k)));
 }
 
 // The byte v placed in byte k of a word.
