@@ -68,11 +68,15 @@ write_days() {
   echo "$stamp" >"$data/stamp"
 }
 
-# One conversion into a fresh directory out; the console goes to console.*,
-# the peak resident set (KiB) to rss.
-convert() {
+# A fresh output directory, made outside the timed part as the floor's is.
+fresh() {
   rm -rf out
   mkdir out
+}
+
+# One conversion into the directory out; the console goes to console.*, the
+# peak resident set (KiB) to rss.
+convert() {
   /usr/bin/time -f %M -o rss "$magwex" in out site.met >console.out 2>console.err
 }
 
@@ -84,11 +88,12 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # Measures the layout in the current directory; prints its row of the table.
 measure() {
   local layout=$1
+  fresh
   convert  # also brings the input into the page cache
   local in_bytes out_bytes
   in_bytes=$(cat in/*.G90 | wc -c)
   out_bytes=$(cat out/* | wc -c)
-  local floor_us=() magwex_us=() rss_kib=0 t0 t1 t2
+  local floor_us=() magwex_us=() rss_kib=0 t0 t1 t2 t3
   for ((r = 0; r < reps; r++)); do
     rm -rf floor
     mkdir floor
@@ -96,10 +101,12 @@ measure() {
     cat in/*.G90 >/dev/null
     head -c "$out_bytes" /dev/zero >floor/out
     t1=$(now)
-    convert
+    fresh
     t2=$(now)
+    convert
+    t3=$(now)
     floor_us+=($((t1 - t0)))
-    magwex_us+=($((t2 - t1)))
+    magwex_us+=($((t3 - t2)))
     rss_kib=$(($(cat rss) > rss_kib ? $(cat rss) : rss_kib))
   done
   rm -rf floor
