@@ -232,20 +232,23 @@ std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch
   const Bounds in(s);
   const RunOf r(s);
   const std::size_t most = std::min(QuickBatch::most, (n - quickReach) / r.size + 1);
-  std::size_t i = 0, count = 0;
-  do {
-    const char* const time = p + i + r.time;
+  // The line and the places of its reading move on together.
+  const char* line = p;
+  long long* us = b.us;
+  double* value = b.values;
+  for (long long* const end = b.us + most;;) {
+    const char* const time = line + r.time;
     const long long seconds = clockSeconds(time);
     if (seconds < 0) break;
-    b.us[count] = seconds * DT::usPerS + fractionUs<kind>(time + 7, r);
+    *us++ = seconds * DT::usPerS + fractionUs<kind>(time + 7, r);
     // Below 2^53, so taken with sign, which converts the quickest.
-    b.values[count] = static_cast<double>(static_cast<long long>(valueDigits<wide>(p + i, r)));
-    ++count;
-    i += r.size;
-  } while (count < most && fits(p + i, in));
-  b.count = count;
+    *value++ = static_cast<double>(static_cast<long long>(valueDigits<wide>(line, r)));
+    line += r.size;
+    if (us == end || !fits(line, in)) break;
+  }
+  b.count = static_cast<std::size_t>(us - b.us);
   divide(b, s);
-  return i;
+  return static_cast<std::size_t>(line - p);
 }
 
 }  // namespace quick
