@@ -101,9 +101,9 @@ inline long long clockSeconds(const char* t) {
   return static_cast<long long>((hms * join) >> at & seconds);
 }
 
-// How the fraction of a clock is read: there is none, it is one or two
-// digits (one pair), or it is three to seven.
-enum class FractionKind { none, pair, digits };
+// How the fraction of a clock is read: there is none, it is two digits
+// (hundredths, the most usual: one pair), or it is one or three to seven.
+enum class FractionKind { none, hundredths, digits };
 
 // Sixteen bytes compared at once: a vector of the compiler (GCC and Clang),
 // which uses the machine's vector instructions where it has them.
@@ -203,13 +203,13 @@ struct RunOf {
 
 // Microseconds of the fraction digits at f, as DT::frd counts them: padded
 // to seven digits, tenths of a microsecond rounded half up, which only the
-// seventh digit needs. One or two digits, the most usual, are one pair.
+// seventh digit needs.
 template <FractionKind kind>
 inline long long fractionUs(const char* f, const RunOf& r) {
+  constexpr long long usPerHundredth = DT::usPerS / 100;
   if (kind == FractionKind::none) return 0;
-  if (kind == FractionKind::pair)
-    return static_cast<long long>((digitPairs(load(f) << (r.fractionShift - 48)) & 0xFF) *
-                                  r.fractionScale);
+  if (kind == FractionKind::hundredths)
+    return static_cast<long long>(digitPairs(load(f)) & 0xFF) * usPerHundredth;
   const std::uint64_t n = eightDigits(load(f) << r.fractionShift);
   return static_cast<long long>(r.seventh ? (n + 5) / 10 : n * r.fractionScale);
 }
@@ -274,15 +274,15 @@ inline std::size_t quickLines(const char* p, std::size_t n, LineShape& shape, Qu
   if ((shape.size == 0 || !quick::fits(p, quick::Bounds(shape))) && !quick::learn(p, shape))
     return 0;
   const FractionKind kind = shape.fraction == 0   ? FractionKind::none
-                            : shape.fraction <= 2 ? FractionKind::pair
+                            : shape.fraction == 2 ? FractionKind::hundredths
                                                   : FractionKind::digits;
   switch (kind) {
     case FractionKind::none:
       return shape.wide ? quick::linesOf<FractionKind::none, true>(p, n, shape, b)
                         : quick::linesOf<FractionKind::none, false>(p, n, shape, b);
-    case FractionKind::pair:
-      return shape.wide ? quick::linesOf<FractionKind::pair, true>(p, n, shape, b)
-                        : quick::linesOf<FractionKind::pair, false>(p, n, shape, b);
+    case FractionKind::hundredths:
+      return shape.wide ? quick::linesOf<FractionKind::hundredths, true>(p, n, shape, b)
+                        : quick::linesOf<FractionKind::hundredths, false>(p, n, shape, b);
     default:
       return shape.wide ? quick::linesOf<FractionKind::digits, true>(p, n, shape, b)
                         : quick::linesOf<FractionKind::digits, false>(p, n, shape, b);
