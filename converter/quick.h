@@ -101,9 +101,9 @@ inline long long clockSeconds(const char* t) {
   return static_cast<long long>((hms * join) >> at & seconds);
 }
 
-// How the fraction of a clock is read: there is none, it is two digits
-// (hundredths, the most usual: one pair), or it is one or three to seven.
-enum class FractionKind { none, hundredths, digits };
+// How the fraction of a clock is read: there is none, it is one digit, two
+// (the most usual: one pair), or three to seven.
+enum class FractionKind { none, tenths, hundredths, digits };
 
 // Sixteen bytes compared at once: a vector of the compiler (GCC and Clang),
 // which uses the machine's vector instructions where it has them.
@@ -206,8 +206,9 @@ struct RunOf {
 // seventh digit needs.
 template <FractionKind kind>
 inline long long fractionUs(const char* f, const RunOf& r) {
-  constexpr long long usPerHundredth = DT::usPerS / 100;
+  constexpr long long usPerTenth = DT::usPerS / 10, usPerHundredth = DT::usPerS / 100;
   if (kind == FractionKind::none) return 0;
+  if (kind == FractionKind::tenths) return (*f - '0') * usPerTenth;
   if (kind == FractionKind::hundredths)
     return static_cast<long long>(digitPairs(load(f)) & 0xFF) * usPerHundredth;
   const std::uint64_t n = eightDigits(load(f) << r.fractionShift);
@@ -251,6 +252,12 @@ std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch
   return static_cast<std::size_t>(line - p);
 }
 
+// The same, made for the width of the value of s.
+template <FractionKind kind>
+std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch& b) {
+  return s.wide ? linesOf<kind, true>(p, n, s, b) : linesOf<kind, false>(p, n, s, b);
+}
+
 }  // namespace quick
 
 // The lines from p on (n bytes) that the quick way takes, as far as they
@@ -273,19 +280,15 @@ inline std::size_t quickLines(const char* p, std::size_t n, LineShape& shape, Qu
   if (n < quickReach) return 0;
   if ((shape.size == 0 || !quick::fits(p, quick::Bounds(shape))) && !quick::learn(p, shape))
     return 0;
-  const FractionKind kind = shape.fraction == 0   ? FractionKind::none
-                            : shape.fraction == 2 ? FractionKind::hundredths
-                                                  : FractionKind::digits;
-  switch (kind) {
-    case FractionKind::none:
-      return shape.wide ? quick::linesOf<FractionKind::none, true>(p, n, shape, b)
-                        : quick::linesOf<FractionKind::none, false>(p, n, shape, b);
-    case FractionKind::hundredths:
-      return shape.wide ? quick::linesOf<FractionKind::hundredths, true>(p, n, shape, b)
-                        : quick::linesOf<FractionKind::hundredths, false>(p, n, shape, b);
+  switch (shape.fraction) {
+    case 0:
+      return quick::linesOf<FractionKind::none>(p, n, shape, b);
+    case 1:
+      return quick::linesOf<FractionKind::tenths>(p, n, shape, b);
+    case 2:
+      return quick::linesOf<FractionKind::hundredths>(p, n, shape, b);
     default:
-      return shape.wide ? quick::linesOf<FractionKind::digits, true>(p, n, shape, b)
-                        : quick::linesOf<FractionKind::digits, false>(p, n, shape, b);
+      return quick::linesOf<FractionKind::digits>(p, n, shape, b);
   }
 }
 
