@@ -14,16 +14,16 @@ namespace conv {
 namespace {
 
 constexpr int channel = 1;
-// A grid of up to whole_grid samples is built in memory and written with
+// A grid of up to wholeGrid samples is built in memory and written with
 // one call. A longer one goes out as undefined samples in pieces of this
 // many, and then its readings one by one, so that it needs no buffer of its
 // length.
-constexpr int grid_piece = 1 << 14;
+constexpr int gridPiece = 1 << 14;
 
-enum meta_line { site, latitude, longitude, height, comment };
+enum MetaLine { site, latitude, longitude, height, comment };
 
 // Header values and the channel of the day's dataset.
-chan* describe(wex& w, const grid& g, const DT::time& step, const std::vector<std::string>& meta) {
+chan* describe(wex& w, const Grid& g, const DT::time& step, const std::vector<std::string>& meta) {
   w.Date(g.start)->Sampling(step)->Length(g.length);
   w.Site(meta[site])->Latitude(meta[latitude])->Longitude(meta[longitude]);
   w.Height(meta[height])->Comment(meta[comment]);
@@ -35,28 +35,27 @@ chan* describe(wex& w, const grid& g, const DT::time& step, const std::vector<st
 // Truncates the file at path to 0 bytes when there is one; false when it is
 // there and cannot be emptied. The entry stays, so that a link goes on
 // pointing where it did.
-bool empty_existing(const std::string& path) {
+bool emptyExisting(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno == ENOENT;
   return ::close(fd) == 0;
 }
 
 // Calls put(index, value) for each reading inside [start, end], in list
-// order, with its grid index; false as soon as put returns false. Of several
+// order, with its grid point; false as soon as put returns false. Of several
 // readings on one grid point the last is put last.
-// The counts are compared and subtracted as DT::date does; inside [start,
-// end] the difference cannot overflow.
 template <class Put>
-bool place(const grid& g, const std::vector<reading>& readings, Put put) {
-  for (const reading& r : readings) {
-    if (r.stamp.us < g.start.us || r.stamp.us > g.end.us) continue;
-    if (!put(static_cast<int>((r.stamp.us - g.start.us) / step_us), r.value)) return false;
+bool place(const Grid& g, const std::vector<Reading>& readings, Put put) {
+  for (const Reading& r : readings) {
+    if (r.stamp.us > g.end.us) continue;
+    const long long point = gridPoint(r.stamp.us, g.start.us);
+    if (point >= 0 && !put(static_cast<int>(point), r.value)) return false;
   }
   return true;
 }
 
 // The grid with its readings, written with one call; false when it fails.
-bool write_whole(wex& w, const grid& g, const std::vector<reading>& readings) {
+bool writeWhole(wex& w, const Grid& g, const std::vector<Reading>& readings) {
   std::vector<double> samples(static_cast<std::size_t>(g.length), UNDEF::undef());
   place(g, readings, [&samples](int index, double value) {
     samples[static_cast<std::size_t>(index)] = value;
@@ -68,10 +67,10 @@ bool write_whole(wex& w, const grid& g, const std::vector<reading>& readings) {
 // The grid as undefined samples in pieces, then each reading rewritten at
 // its grid point; false when a write fails. Appending in pieces gives the
 // same bytes as one write.
-bool write_sparse(wex& w, const grid& g, const std::vector<reading>& readings) {
-  static const std::vector<double> undefined(grid_piece, UNDEF::undef());
+bool writeSparse(wex& w, const Grid& g, const std::vector<Reading>& readings) {
+  static const std::vector<double> undefined(gridPiece, UNDEF::undef());
   for (int done = 0; done < g.length;) {
-    const int n = std::min(grid_piece, g.length - done);
+    const int n = std::min(gridPiece, g.length - done);
     if (w.write(channel, n, undefined.data()) != 0) return false;
     done += n;
   }
@@ -81,42 +80,40 @@ bool write_sparse(wex& w, const grid& g, const std::vector<reading>& readings) {
 
 }  // namespace
 
-const char* skip_reason(grid_status s) {
+const char* skipReason(GridStatus s) {
   switch (s) {
-    case grid_status::no_readings:
+    case GridStatus::noReadings:
       return "no readings";
-    case grid_status::bad_start:
+    case GridStatus::badStart:
       return "the first reading's time does not parse";
-    case grid_status::bad_end:
+    case GridStatus::badEnd:
       return "the last reading's time does not parse";
-    case grid_status::not_positive:
+    case GridStatus::notPositive:
       return "the last reading lies before the first";
-    case grid_status::too_long:
+    case GridStatus::tooLong:
       return "the time grid is longer than 536870911 samples";
     default:
       return "";
   }
 }
 
-grid plan(const std::vector<reading>& readings) {
-  if (readings.empty()) return grid();
+Grid plan(const std::vector<Reading>& readings) {
+  if (readings.empty()) return Grid();
   return plan(readings.front().stamp, readings.back().stamp);
 }
 
-grid plan(const DT::date& start, const DT::date& end) {
-  grid g;
+Grid plan(const DT::date& start, const DT::date& end) {
+  Grid g;
   g.start = start;
   g.end = end;
-  g.status = grid_status::bad_start;
+  g.status = GridStatus::badStart;
   if (!g.start.good()) return g;
-  g.status = grid_status::bad_end;
+  g.status = GridStatus::badEnd;
   if (!g.end.good()) return g;
   // The difference saturates, so an overflow lands in one of the checks.
-  const long long n = static_cast<long long>(g.end - g.start) / step_us + 1;
-  g.status = n <= 0         ? grid_status::not_positive
-             : n > max_grid ? grid_status::too_long
-                            : grid_status::ok;
-  if (g.status == grid_status::ok) g.length = static_cast<int>(n);
+  const long long n = static_cast<long long>(g.end - g.start) / stepUs + 1;
+  g.status = n <= 0 ? GridStatus::notPositive : n > maxGrid ? GridStatus::tooLong : GridStatus::ok;
+  if (g.status == GridStatus::ok) g.length = static_cast<int>(n);
   return g;
 }
 
@@ -126,38 +123,38 @@ namespace {
 // channel, empties an old description, has write(w) store the samples and
 // closes the dataset.
 template <class Write>
-grid_status output(const grid& g, const std::string& path, const std::vector<std::string>& meta,
-                   std::ostream& out, std::ostream& err, Write write) {
-  const DT::time step(step_us);
+GridStatus output(const Grid& g, const std::string& path, const std::vector<std::string>& meta,
+                  std::ostream& out, std::ostream& err, Write write) {
+  const DT::time step(stepUs);
   err << "--- Start time : " << g.start.getstr(3) << "\n--- End time: " << g.end.getstr(3) << "\n";
   out << "Sampling: " << step.get() << "\n";
   wex w;
-  if (!w.create(path)) return grid_status::create_error;
-  if (!describe(w, g, step, meta)) return grid_status::write_error;
+  if (!w.create(path)) return GridStatus::createError;
+  if (!describe(w, g, step, meta)) return GridStatus::writeError;
   // An old description of the day would present the new samples as its own
   // until the new one replaces it, also when the run fails or is killed in
   // between; emptied, it does not open.
-  if (!empty_existing(path + iwex::ext)) return grid_status::write_error;
-  if (!write(w)) return grid_status::write_error;
-  return w.close(0) ? grid_status::ok : grid_status::write_error;
+  if (!emptyExisting(path + iwex::ext)) return GridStatus::writeError;
+  if (!write(w)) return GridStatus::writeError;
+  return w.close(0) ? GridStatus::ok : GridStatus::writeError;
 }
 
 }  // namespace
 
-grid_status convert(const std::vector<reading>& readings, const std::string& path,
-                    const std::vector<std::string>& meta, std::ostream& out, std::ostream& err) {
-  const grid g = plan(readings);
-  if (g.status != grid_status::ok) return g.status;
+GridStatus convert(const std::vector<Reading>& readings, const std::string& path,
+                   const std::vector<std::string>& meta, std::ostream& out, std::ostream& err) {
+  const Grid g = plan(readings);
+  if (g.status != GridStatus::ok) return g.status;
   return output(g, path, meta, out, err, [&](wex& w) {
-    return g.length <= whole_grid ? write_whole(w, g, readings) : write_sparse(w, g, readings);
+    return g.length <= wholeGrid ? writeWhole(w, g, readings) : writeSparse(w, g, readings);
   });
 }
 
-grid_status convert(day_grid& placed, const std::string& path, const std::vector<std::string>& meta,
-                    std::ostream& out, std::ostream& err) {
-  if (placed.count == 0) return grid_status::no_readings;
-  const grid g = plan(placed.start, placed.end);
-  if (g.status != grid_status::ok) return g.status;
+GridStatus convert(DayGrid& placed, const std::string& path, const std::vector<std::string>& meta,
+                   std::ostream& out, std::ostream& err) {
+  if (placed.count == 0) return GridStatus::noReadings;
+  const Grid g = plan(placed.start, placed.end);
+  if (g.status != GridStatus::ok) return g.status;
   return output(g, path, meta, out, err, [&](wex& w) {
     // A last reading less than a second before the first makes a grid of
     // one point on which no reading lies, the first included.

@@ -17,40 +17,34 @@
 #define MAGWEX_CONVERTER_GSM90_H
 
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "../datetime/dts.h"
+#include "grid.h"
+#include "quick.h"
 
 namespace conv {
 
 // Length in bytes of one record.
-constexpr std::size_t record_size = 46;
-
-// One reading: what the conversion takes of a record, its value and the
-// timestamp of its date and time fields. A day holds tens of thousands, so
-// the fields themselves are not kept: the timestamp is all that the grid
-// asks of them.
-struct reading {
-  double value;    // field 3 in nT
-  DT::date stamp;  // timestamp(field 1, field 2)
-};
+constexpr std::size_t recordSize = 46;
 
 // The lines of a file: its text split at line feeds, empty lines dropped and
 // every carriage return removed, so a line that held only carriage returns
 // stays as an empty line. The lines are views into text; the object is
 // therefore neither copied nor moved. The converter's day reading walks the
-// text by the same rules without keeping the lines (day_reader below); this is
+// text by the same rules without keeping the lines (DayReader below); this is
 // the plain form of a file's lines, which the tests hold it to.
-struct file_lines {
+struct FileLines {
   std::string text;
   std::vector<std::string_view> lines;
 
-  file_lines() = default;
-  file_lines(const file_lines&) = delete;
-  file_lines& operator=(const file_lines&) = delete;
+  FileLines() = default;
+  FileLines(const FileLines&) = delete;
+  FileLines& operator=(const FileLines&) = delete;
 
   // Takes a copy of t as the text and splits it into lines.
   void assign(std::string_view t);
@@ -58,50 +52,27 @@ struct file_lines {
   void split();
 };
 
-// Most samples of a day's grid that are built in memory. A longer grid, of a
-// day whose readings lie far apart, is written from the list of readings in
-// pieces, in bounded memory.
-constexpr int whole_grid = 1 << 18;
-// The grid's sampling step in microseconds: one second, so that a grid
-// index counts the seconds from the first reading.
-constexpr long long step_us = 1000000;
+// A day file is read in pieces of this size, each read from the cache while
+// it is converted.
+constexpr std::size_t pieceSize = 1 << 17;
 
-// A day's readings placed straight on their one-second grid as they are
-// read, from the first reading's timestamp on: a reading before it is left
-// out, and of several on one grid point the last is kept. A reading after
-// the last one lands beyond the grid's end, which is cut off, or on its last
-// point, which the last reading then takes; so samples, cut to the grid's
-// length, hold what placing the list of readings gives.
-struct day_grid {
-  std::vector<double> samples;  // UNDEF::undef() where no reading fell
-  DT::date start, end;          // the first and the last reading's timestamps
-  std::size_t count = 0;        // readings
-  bool whole = true;            // false once a reading fell whole_grid samples or
-                                // more after the first: samples are then not complete
-
-  void clear();
-  void place(const reading& r);
+// The buffer that a day file is read through, on a 64-byte boundary: reads
+// into a buffer off it were several times slower on some machines.
+struct alignas(64) PieceBuffer {
+  char bytes[pieceSize];
 };
 
 // The readings of a day and the buffer that its file is read through. One
 // object serves every day of a run, so that all are allocated once; reading
 // a day replaces the readings.
-struct day_readings {
-  std::string text;  // the piece of the day file being read
-  std::vector<reading> readings;
-  day_grid grid;  // the readings when read onto a grid instead
+struct DayReadings {
+  std::unique_ptr<PieceBuffer> buffer = std::make_unique<PieceBuffer>();
+  std::vector<Reading> readings;
+  DayGrid grid;  // the readings when read onto a grid instead
 
-  day_readings() = default;
-  day_readings(const day_readings&) = delete;
-  day_readings& operator=(const day_readings&) = delete;
-};
-
-// The date field of the last usual record read and the microseconds from day
-// 0 to its midnight; -1 when its date is not of the usual shape. Records of
-// one day mostly share it.
-struct last_date {
-  char date[10] = {};
-  long long midnight = -1;
+  DayReadings() = default;
+  DayReadings(const DayReadings&) = delete;
+  DayReadings& operator=(const DayReadings&) = delete;
 };
 
 // Names in the directory dir (ending in '/') of 12 characters ending in
@@ -112,7 +83,7 @@ bool read_dir(const std::string& dir, std::vector<std::string>& names);
 
 // Reads the file at path into out. False when it cannot be opened (also
 // when it is a directory); a read error ends the reading with what was read.
-bool read(const std::string& path, file_lines& out);
+bool read(const std::string& path, FileLines& out);
 
 // True when the file system has an entry of any kind at path.
 bool FileExists(const std::string& path);
@@ -127,9 +98,9 @@ std::string NTS(int n);
 // Fields of a record: its runs of characters other than the six C
 // whitespace characters, in order, none empty. They replace the contents of
 // fields, whose storage is reused from record to record. The converter's
-// day_reader takes only the first three fields and never calls this; it
+// DayReader takes only the first three fields and never calls this; it
 // stays as the plain form that the tests and the fuzz target check
-// day_reader against.
+// DayReader against.
 void spliter(std::string_view text, std::vector<std::string_view>& fields);
 
 // The decimal number at the start of text (optional sign, digits with an
@@ -151,35 +122,33 @@ DT::date timestamp(std::string_view date, std::string_view time);
 
 // The first and the last line that read() would give for text; nullopt when
 // it gives none.
-std::optional<std::string> first_line(std::string_view text);
-std::optional<std::string> last_line(std::string_view text);
+std::optional<std::string> firstLine(std::string_view text);
+std::optional<std::string> lastLine(std::string_view text);
 
-// first_line and last_line of the file at path, read only as far as needed.
+// firstLine and lastLine of the file at path, read only as far as needed.
 // False when the file cannot be opened (as read()).
-bool read_first_line(const std::string& path, std::optional<std::string>& line);
-bool read_last_line(const std::string& path, std::optional<std::string>& line);
+bool readFirstLine(const std::string& path, std::optional<std::string>& line);
+bool readLastLine(const std::string& path, std::optional<std::string>& line);
 
 // The readings of a day file given piece by piece, in order, into
-// day.readings (or onto day.grid). The lines are those of file_lines, taken
+// day.readings (or onto day.grid). The lines are those of FileLines, taken
 // as they complete, none kept. prev is the last line of the previous-day
 // file and next the first line of the next-day file, each nullopt when that
-// file was not read or gave no line. A 46-character line is a record; a shorter first line
-// makes one with prev, a shorter last line with next, when their lengths add
-// up to 46. A record with fewer than three fields, a date field under 10 or a
-// time field under 4 characters gives no reading; so does every other line.
-// Records of the usual shape,
-//   "08/31/2022 235959.00  49234.12 " and then no control character below
-//   14 (so no carriage return or line feed) up to the 46th,
-// are read in place, the date of the record before reused; every other
-// record takes the way through spliter's fields, str2double and timestamp,
-// which give the same reading for them. The pieces may split lines anywhere.
-class day_reader {
+// file was not read or gave no line. A 46-character line is a record; a
+// shorter first line makes one with prev, a shorter last line with next,
+// when their lengths add up to 46. A record with fewer than three fields, a date field under 10 or
+// a time field under 4 characters gives no reading; so does every other line. Every line is first
+// offered to quickLines (quick.h), which reads the records of the usual forms in place, whatever
+// their spacing and widths; every other line and record takes the way through the lines' rules,
+// spliter's fields, str2double and timestamp, which give the same reading
+// for them. The pieces may split lines anywhere.
+class DayReader {
  public:
   // Empties day.readings and day.grid and sets room aside for a file of
-  // about `bytes`. With on_grid the readings are placed on day.grid, not
+  // about `bytes`. With onGrid the readings are placed on day.grid, not
   // listed.
-  day_reader(day_readings& day, const std::optional<std::string>& prev,
-             const std::optional<std::string>& next, std::size_t bytes, bool on_grid = false);
+  DayReader(DayReadings& day, const std::optional<std::string>& prev,
+            const std::optional<std::string>& next, std::size_t bytes, bool onGrid = false);
   // The next n bytes of the file; the carriage returns of the lines that
   // they hold, complete or not, are removed from them in place.
   void feed(char* p, std::size_t n);
@@ -190,35 +159,37 @@ class day_reader {
  private:
   void extend(const char* p, std::size_t n);  // adds p to the open line
   void line(std::string_view l);              // takes a whole line
-  void take_line(std::string_view record);    // keeps its reading, if any
-  void keep(const reading& r);                // lists or places r
+  void takeLine(std::string_view record);     // keeps its reading, if any
+  void keep(const Reading& r);                // lists or places r
+  void keepBatch();                           // keeps the readings of batch
 
-  std::vector<reading>& out;
-  day_grid* grid;  // null: the readings are listed
+  std::vector<Reading>& out;
+  DayGrid* grid;  // null: the readings are listed
   const std::optional<std::string>& prev;
   const std::optional<std::string>& next;
-  last_date last;
+  LineShape shape;         // of the last line read the quick way
+  QuickBatch batch;        // the lines read the quick way that are being kept
   bool first = true;       // no line was taken yet
-  bool open_line = false;  // part holds a line that the pieces so far do not end
+  bool openLine = false;   // part holds a line that the pieces so far do not end
   bool waiting = false;    // tail is a rejoin that holds if no line follows
   std::string part;        // the open line without carriage returns, at most 47 of it
   std::string head, tail;  // the rejoins with prev and with next
 };
 
 // How the reading of a day ended.
-enum class day_status {
+enum class DayStatus {
   ok,
-  cannot_open,  // the day file, or an existing neighbour file, cannot be opened
-  bad_date,     // the day before or after is outside what ngsm accepts
-  bad_name,     // the name's year, month or day part does not start with a number
+  cannotOpen,  // the day file, or an existing neighbour file, cannot be opened
+  badDate,     // the day before or after is outside what ngsm accepts
+  badName,     // the name's year, month or day part does not start with a number
 };
 
 // Reads the day of the listed name from the input directory indir (ending in
 // '/'): the day file, then the day files of the day before and after where
 // they exist, printing to progress "10% ..........\nReading: " and the path
-// of each neighbour read; fills day.readings on ok, or day.grid with on_grid.
-day_status read_day(const std::string& name, const std::string& indir, std::ostream& progress,
-                    day_readings& day, bool on_grid = false);
+// of each neighbour read; fills day.readings on ok, or day.grid with onGrid.
+DayStatus readDay(const std::string& name, const std::string& indir, std::ostream& progress,
+                  DayReadings& day, bool onGrid = false);
 
 }  // namespace conv
 

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr int exit_failure = 1;
-constexpr int exit_usage = 2;
-constexpr std::size_t meta_lines = 5;
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+constexpr std::size_t metaLines = 5;
 
 const char* const version = "1.0.0";
 const char* const maker = "(c) 2026 magwex developers";
@@ -39,13 +39,13 @@ void banner() {
   std::fputs(usage, stderr);
 }
 
-enum class info_status { ok, cannot_open, not_five_lines };
+enum class InfoStatus { ok, cannotOpen, notFiveLines };
 
 // The non-empty lines of the metadata file, exactly as read (a carriage
 // return before the line feed stays), into lines; they must be five.
-info_status rd_info(const std::string& path, std::vector<std::string>& lines) {
+InfoStatus rd_info(const std::string& path, std::vector<std::string>& lines) {
   std::string text;
-  if (!conv::load(path, text)) return info_status::cannot_open;
+  if (!conv::load(path, text)) return InfoStatus::cannotOpen;
   lines.clear();
   std::size_t i = 0;
   while (i < text.size()) {
@@ -54,7 +54,7 @@ info_status rd_info(const std::string& path, std::vector<std::string>& lines) {
     if (e > i) lines.emplace_back(text, i, e - i);
     i = e + 1;
   }
-  return lines.size() == meta_lines ? info_status::ok : info_status::not_five_lines;
+  return lines.size() == metaLines ? InfoStatus::ok : InfoStatus::notFiveLines;
 }
 
 // The text with one '/' appended unless it already ends in one.
@@ -63,36 +63,36 @@ std::string slash(const std::string& text) {
 }
 
 // How one day of the loop ended for the run.
-enum class day_end { converted, passed_over, skipped, fatal };
+enum class DayEnd { converted, passedOver, skipped, fatal };
 
 // Prints a fatal error; everything printed before it reaches its stream.
-day_end stop(const std::string& message) {
+DayEnd stop(const std::string& message) {
   std::cout.flush();
   std::cerr << message << std::flush;
-  return day_end::fatal;
+  return DayEnd::fatal;
 }
 
-day_end skip(const std::string& day_path, const char* reason) {
-  std::cerr << "Skipping day file " << day_path << ": " << reason << "\n";
-  return day_end::skipped;
+DayEnd skip(const std::string& dayPath, const char* reason) {
+  std::cerr << "Skipping day file " << dayPath << ": " << reason << "\n";
+  return DayEnd::skipped;
 }
 
 // Reads, converts and reports the day of one listed name; day holds its
 // readings.
-day_end run_day(const std::string& name, const std::string& indir, const std::string& outdir,
-                const std::vector<std::string>& meta, conv::day_readings& day) {
-  const std::string day_path = indir + name;
-  std::cout << "0% ..........\nReading: " << day_path << "\n";
-  const char* const cannot_open = "\n  Error opening GSM-90 txt file \n";
-  switch (conv::read_day(name, indir, std::cout, day, true)) {
-    case conv::day_status::ok:
+DayEnd runDay(const std::string& name, const std::string& indir, const std::string& outdir,
+              const std::vector<std::string>& meta, conv::DayReadings& day) {
+  const std::string dayPath = indir + name;
+  std::cout << "0% ..........\nReading: " << dayPath << "\n";
+  const char* const cannotOpen = "\n  Error opening GSM-90 txt file \n";
+  switch (conv::readDay(name, indir, std::cout, day, true)) {
+    case conv::DayStatus::ok:
       break;
-    case conv::day_status::cannot_open:
-      return stop(cannot_open);
-    case conv::day_status::bad_date:
+    case conv::DayStatus::cannotOpen:
+      return stop(cannotOpen);
+    case conv::DayStatus::badDate:
       return stop("Bledny rok, miesiac lub dzien!\n");
-    case conv::day_status::bad_name:
-      return skip(day_path, "the year, month or day in its name is not a number");
+    case conv::DayStatus::badName:
+      return skip(dayPath, "the year, month or day in its name is not a number");
   }
   std::cout << "20% ..........\nReading done!\n"
             << "Number of samples: " << day.grid.count << "\n";
@@ -100,24 +100,24 @@ day_end run_day(const std::string& name, const std::string& indir, const std::st
   // printing nothing, and converted from that.
   const bool whole = day.grid.whole;
   std::ostream quiet(nullptr);
-  if (!whole && conv::read_day(name, indir, quiet, day) != conv::day_status::ok)
-    return stop(cannot_open);
+  if (!whole && conv::readDay(name, indir, quiet, day) != conv::DayStatus::ok)
+    return stop(cannotOpen);
   const std::string dataset = outdir + name.substr(0, 8);
-  const conv::grid_status s =
-      whole ? conv::convert(day.grid, dataset, meta, std::cout, std::cerr)
-            : conv::convert(day.readings, dataset, meta, std::cout, std::cerr);
+  const conv::GridStatus s = whole
+                                 ? conv::convert(day.grid, dataset, meta, std::cout, std::cerr)
+                                 : conv::convert(day.readings, dataset, meta, std::cout, std::cerr);
   switch (s) {
-    case conv::grid_status::ok:
-      return day_end::converted;
-    case conv::grid_status::no_readings:
-      skip(day_path, conv::skip_reason(s));
-      return day_end::passed_over;
-    case conv::grid_status::create_error:
+    case conv::GridStatus::ok:
+      return DayEnd::converted;
+    case conv::GridStatus::noReadings:
+      skip(dayPath, conv::skipReason(s));
+      return DayEnd::passedOver;
+    case conv::GridStatus::createError:
       return stop("Blad utworzenia zbioru wex : " + dataset + "\n");
-    case conv::grid_status::write_error:
+    case conv::GridStatus::writeError:
       return stop("Data writing error\n");
     default:
-      return skip(day_path, conv::skip_reason(s));
+      return skip(dayPath, conv::skipReason(s));
   }
 }
 
@@ -126,19 +126,19 @@ day_end run_day(const std::string& name, const std::string& indir, const std::st
 int main(int argc, char** argv) {
   if (argc != 4) {
     banner();
-    return exit_usage;
+    return exitUsage;
   }
   const std::string met = argv[3];
   std::vector<std::string> meta;
   switch (rd_info(met, meta)) {
-    case info_status::ok:
+    case InfoStatus::ok:
       break;
-    case info_status::cannot_open:
+    case InfoStatus::cannotOpen:
       stop("Blad otwarcia pliku: " + met + "\n");
-      return exit_failure;
-    case info_status::not_five_lines:
+      return exitFailure;
+    case InfoStatus::notFiveLines:
       stop("Niepoprawny plik: " + met + "\n");
-      return exit_failure;
+      return exitFailure;
   }
   std::cout << "Reading metadata file: " << met << "\n";
   const std::string indir = slash(argv[1]);
@@ -146,14 +146,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> names;
   if (!conv::read_dir(indir, names)) {
     stop("Blad otwarcia pliku: " + std::string(argv[1]) + "\n");
-    return exit_failure;
+    return exitFailure;
   }
   int status = 0;
-  conv::day_readings day;
+  conv::DayReadings day;
   for (const std::string& name : names) {
-    const day_end e = run_day(name, indir, outdir, meta, day);
-    if (e == day_end::fatal) return exit_failure;
-    if (e == day_end::skipped) status = exit_failure;
+    const DayEnd e = runDay(name, indir, outdir, meta, day);
+    if (e == DayEnd::fatal) return exitFailure;
+    if (e == DayEnd::skipped) status = exitFailure;
   }
   std::cout.flush();
   return status;

@@ -16,14 +16,14 @@ constexpr std::size_t block = 1 << 16;
 
 // One read(2) into buf, repeated when a signal interrupts it; the byte count,
 // 0 at the end of the file, negative on error.
-long long read_once(int fd, char* buf, std::size_t n) {
+long long readOnce(int fd, char* buf, std::size_t n) {
   ssize_t r;
   do r = ::read(fd, buf, n);
   while (r < 0 && errno == EINTR);
   return r;
 }
 
-long long pread_once(int fd, char* buf, std::size_t n, long long offset) {
+long long preadOnce(int fd, char* buf, std::size_t n, long long offset) {
   ssize_t r;
   do r = ::pread(fd, buf, n, static_cast<off_t>(offset));
   while (r < 0 && errno == EINTR);
@@ -32,7 +32,7 @@ long long pread_once(int fd, char* buf, std::size_t n, long long offset) {
 
 }  // namespace
 
-text_file::text_file(const std::string& path) {
+TextFile::TextFile(const std::string& path) {
   fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   struct stat st;
@@ -46,15 +46,15 @@ text_file::text_file(const std::string& path) {
   if (S_ISREG(st.st_mode) && st.st_size > 0) bytes = st.st_size;
 }
 
-text_file::~text_file() {
+TextFile::~TextFile() {
   if (fd >= 0) ::close(fd);
 }
 
-bool text_file::good() const { return fd >= 0; }
+bool TextFile::good() const { return fd >= 0; }
 
-long long text_file::size() const { return bytes; }
+long long TextFile::size() const { return bytes; }
 
-bool text_file::more(std::string& text, std::size_t n) {
+bool TextFile::more(std::string& text, std::size_t n) {
   const std::size_t had = text.size();
   text.resize(had + n);
   const std::size_t got = some(&text[had], n);
@@ -62,12 +62,12 @@ bool text_file::more(std::string& text, std::size_t n) {
   return got > 0;
 }
 
-std::size_t text_file::some(char* buf, std::size_t n) {
-  const long long got = fd < 0 ? -1 : read_once(fd, buf, n);
+std::size_t TextFile::some(char* buf, std::size_t n) {
+  const long long got = fd < 0 ? -1 : readOnce(fd, buf, n);
   return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
-void text_file::all(std::string& text) {
+void TextFile::all(std::string& text) {
   // One byte beyond the known size lets the first read reach the end, so a
   // regular file takes one read for its bytes and one that finds the end.
   text.clear();
@@ -80,11 +80,11 @@ void text_file::all(std::string& text) {
   }
 }
 
-void text_file::at(long long offset, std::size_t n, std::string& text) {
+void TextFile::at(long long offset, std::size_t n, std::string& text) {
   text.resize(n);
   std::size_t got = 0;
   while (fd >= 0 && got < n) {
-    const long long r = pread_once(fd, &text[got], n - got, offset + static_cast<long long>(got));
+    const long long r = preadOnce(fd, &text[got], n - got, offset + static_cast<long long>(got));
     if (r <= 0) break;
     got += static_cast<std::size_t>(r);
   }
@@ -92,7 +92,7 @@ void text_file::at(long long offset, std::size_t n, std::string& text) {
 }
 
 bool load(const std::string& path, std::string& text) {
-  text_file f(path);
+  TextFile f(path);
   if (!f.good()) return false;
   f.all(text);
   return true;

@@ -9,12 +9,12 @@ namespace conv {
 
 // A file opened for reading; the destructor closes it. A directory does not
 // open: it holds no text.
-class text_file {
+class TextFile {
  public:
-  explicit text_file(const std::string& path);
-  ~text_file();
-  text_file(const text_file&) = delete;
-  text_file& operator=(const text_file&) = delete;
+  explicit TextFile(const std::string& path);
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
 
   bool good() const;  // opened
   // The file's size when it is a regular file that reports one above 0,

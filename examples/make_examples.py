@@ -11,7 +11,9 @@ Without --days it writes the bundled example (examples/gsm90, examples/site.met)
 
 With --days N it writes N full days from 1 August 2022 on, with a gap in every
 fifth day, the midnight record split across every third day boundary and CR LF
-line ends in every seventh day: input for the benchmark.
+line ends in every seventh day: input for the benchmark. --layout NAME writes
+their records in another of the layouts that the day-file rules admit (see
+LAYOUTS; "example" is the default), each 46 characters.
 
 The values are a quiet-day total field around 49000 nT. The output depends only
 on the arguments: every day draws its noise from a generator seeded with its
@@ -40,11 +42,44 @@ SITE = [
 ]
 
 
+def clock(day, second):
+    return datetime.datetime.combine(day, datetime.time()) + datetime.timedelta(seconds=second)
+
+
+# The record layouts: date (month first), time and value, then fields that
+# the converter ignores; each function makes the 46 characters of one record
+# from its time, its value and a counter.
+LAYOUTS = {
+    # 08/31/2022 235959.00  49234.12  99  0000000000
+    "example": lambda t, v, n: "%02d/%02d/%04d %02d%02d%02d.00  %8.2f  99  %010d" % (
+        t.month, t.day, t.year, t.hour, t.minute, t.second, v, n),
+    # one blank between the fields, '-' in the date, no fraction
+    "single": lambda t, v, n: "%02d-%02d-%04d %02d%02d%02d %8.2f 99 %016d" % (
+        t.month, t.day, t.year, t.hour, t.minute, t.second, v, n),
+    # tabs, three decimals in the time and the value (CR LF on every day)
+    "tabs": lambda t, v, n: "%02d/%02d/%04d\t%02d%02d%02d.%03d\t%9.3f\t99\t%011d" % (
+        t.month, t.day, t.year, t.hour, t.minute, t.second, n % 1000, v, n),
+    # '.' in the date, runs of blanks, a one-decimal value
+    "dots": lambda t, v, n: "%02d.%02d.%04d  %02d%02d%02d.%03d   %7.1f  99  %08d" % (
+        t.month, t.day, t.year, t.hour, t.minute, t.second, n % 1000, v, n),
+    # seven fraction digits, a signed value
+    "seven": lambda t, v, n: "%02d/%02d/%04d %02d%02d%02d.%07d %+9.2f 99 %07d" % (
+        t.month, t.day, t.year, t.hour, t.minute, t.second, n % 10000000, v, n),
+    # leading blanks, a value of six decimals, no further field
+    "wide": lambda t, v, n: "  %02d/%02d/%04d   %02d%02d%02d.%d   %13.6f       " % (
+        t.month, t.day, t.year, t.hour, t.minute, t.second, n % 10, v),
+    # a negative value with a tab before it and a letter field
+    "negative": lambda t, v, n: "%02d/%02d/%04d %02d%02d%02d.%d\t%9.2f  Q  %012d" % (
+        t.month, t.day, t.year, t.hour, t.minute, t.second, n % 10, -v, n),
+}
+CRLF_LAYOUTS = {"tabs"}
+
+layout = LAYOUTS["example"]
+
+
 def record(day, second, value):
-    """One 46-byte record: date (month first), time, value, quality, counter."""
-    t = datetime.datetime.combine(day, datetime.time()) + datetime.timedelta(seconds=second)
-    text = "%02d/%02d/%04d %02d%02d%02d.00  %8.2f  99  %010d" % (
-        t.month, t.day, t.year, t.hour, t.minute, t.second, value, second % DAY)
+    """One 46-byte record in the chosen layout."""
+    text = layout(clock(day, second), value, second % DAY)
     assert len(text) == RECORD, text
     return text
 
@@ -109,7 +144,7 @@ def example(directory):
     write_day(directory, d3, night, head=midnight[SPLIT:], crlf=True)
 
 
-def archive(directory, days):
+def archive(directory, days, args_layout):
     first = datetime.date(2022, 8, 1)
     for n in range(days):
         day = first + datetime.timedelta(days=n)
@@ -122,7 +157,8 @@ def archive(directory, days):
         lines = readings(day, seconds)
         head = lines.pop(0)[SPLIT:] if split_before else ""
         tail = readings(day, [DAY])[0][:SPLIT] if split_after else ""
-        write_day(directory, day, lines, head=head, tail=tail, crlf=n % 7 == 6)
+        write_day(directory, day, lines, head=head, tail=tail,
+                  crlf=n % 7 == 6 or args_layout in CRLF_LAYOUTS)
 
 
 def main():
@@ -130,14 +166,18 @@ def main():
     ap.add_argument("--days", type=int, help="write this many full days instead of the example")
     ap.add_argument("--out", default=os.path.join(HERE, "gsm90"), help="directory of the day files")
     ap.add_argument("--met", default=os.path.join(HERE, "site.met"), help="metadata file to write")
+    ap.add_argument("--layout", default="example", choices=sorted(LAYOUTS),
+                    help="record layout of the days written with --days")
     args = ap.parse_args()
+    global layout
+    layout = LAYOUTS[args.layout]
     if args.days is not None and args.days < 1:
         sys.exit("--days must be at least 1")
     os.makedirs(args.out, exist_ok=True)
     if args.days is None:
         example(args.out)
     else:
-        archive(args.out, args.days)
+        archive(args.out, args.days, args.layout)
     write_met(args.met)
 
 

@@ -1,8 +1,8 @@
 // Arbitrary bytes as three consecutive day files, each read as a day in turn
-// with one day_readings object, as the converter's day loop reads them. The
-// readings must be those of the plain rules (whole files split at line
-// feeds, every record split with spliter), their timestamps those of the
-// date-time text, and a plan of them a usable length or a reason; small
+// with one DayReadings object, as the converter's day loop reads them. The
+// readings must be those of the plain rules (tests/day_rules.h), their
+// timestamps those of the date-time text, and a plan of them a usable length
+// or a reason; small
 // grids are converted too, from the list and from the readings placed on a
 // grid as they are read, to the same dataset.
 //
@@ -11,7 +11,7 @@
 // day after). Bit 0 of the flags leaves the file of the day before absent,
 // bit 1 the file of the day after; so the seeds start with '0' to '3'. The
 // flags above these two, plus 1, are the size of the pieces in which each
-// day text is also given to a day_reader.
+// day text is also given to a DayReader.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,7 @@
 #include "../converter/grid.h"
 #include "../converter/gsm90.h"
 #include "../dataset/wex.h"
+#include "../tests/day_rules.h"
 #include "fuzz.h"
 
 namespace {
@@ -36,90 +37,46 @@ constexpr char separator = '|';
 constexpr int days = 3;
 const char* const names[days] = {"20220830.G90", "20220831.G90", "20220901.G90"};
 // Grids up to this many samples are also written as a dataset.
-constexpr int small_grid = 4096;
+constexpr int smallGrid = 4096;
 
-// A reading with its own texts.
-struct plain_reading {
-  std::string date, time;
-  double value;
-};
-
-// The lines of text by the rules: split at line feeds, empty ones dropped,
-// then every carriage return removed.
-std::vector<std::string> plain_lines(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t b = 0;
-  while (b <= text.size()) {
-    const std::size_t e = std::min(text.find('\n', b), text.size());
-    if (e > b) {
-      std::string l;
-      for (const char c : text.substr(b, e - b))
-        if (c != '\r') l += c;
-      out.push_back(l);
-    }
-    b = e + 1;
-  }
-  return out;
-}
-
-void take(const std::string& record, std::vector<plain_reading>& out) {
-  std::vector<std::string_view> f;
-  spliter(record, f);
-  if (f.size() < 3 || f[0].size() < 10 || f[1].size() < 4) return;
-  out.push_back({std::string(f[0]), std::string(f[1]), str2double(f[2])});
-}
-
-// The readings of a day by the rules, from its text and those of its
-// neighbour files (nullopt: no such file).
-std::vector<plain_reading> plain_day(std::string_view day, const std::optional<std::string>& prev,
-                                     const std::optional<std::string>& next) {
-  const std::vector<std::string> lines = plain_lines(day);
-  std::vector<std::string> p, q;
-  if (prev) p = plain_lines(*prev);
-  if (next) q = plain_lines(*next);
-  std::vector<plain_reading> out;
-  for (std::size_t j = 0; j < lines.size(); ++j) {
-    const std::string& l = lines[j];
-    if (l.size() == record_size) take(l, out);
-    if (l.size() >= record_size) continue;
-    if (j == 0 && !p.empty() && p.back().size() + l.size() == record_size) take(p.back() + l, out);
-    if (j + 1 == lines.size() && !q.empty() && l.size() + q.front().size() == record_size)
-      take(l + q.front(), out);
-  }
-  return out;
-}
-
-void check_readings(const day_readings& day, const std::vector<plain_reading>& plain) {
+// The readings of a day must be those of the plain rules, and the timestamp
+// of each record's date and time fields that of their date-time text.
+void checkReadings(const DayReadings& day, std::string_view text,
+                   const std::vector<dayrules::Reading>& plain) {
   FUZZ_CHECK(day.readings.size() == plain.size());
   for (std::size_t k = 0; k < day.readings.size(); ++k) {
-    const reading& r = day.readings[k];
-    const plain_reading& q = plain[k];
-    FUZZ_CHECK(std::memcmp(&r.value, &q.value, sizeof r.value) == 0);
-    const long long plain_us = DT::date(to_dt_wex(q.date, q.time)).us;
-    FUZZ_CHECK(timestamp(q.date, q.time).us == plain_us && r.stamp.us == plain_us);
+    const Reading& r = day.readings[k];
+    FUZZ_CHECK(std::memcmp(&r.value, &plain[k].value, sizeof r.value) == 0);
+    FUZZ_CHECK(r.stamp.us == plain[k].us);
+  }
+  std::vector<std::string_view> f;
+  for (const std::string& line : dayrules::lines(text)) {
+    spliter(line, f);
+    if (f.size() < 2) continue;
+    FUZZ_CHECK(timestamp(f[0], f[1]).us == DT::date(to_dt_wex(f[0], f[1])).us);
   }
 }
 
-// The text given to a day_reader in pieces of n bytes, with the edge lines
+// The text given to a DayReader in pieces of n bytes, with the edge lines
 // of the neighbour texts, gives the readings of the rules too.
-void check_pieces(std::string text, const std::optional<std::string>& prev_text,
-                  const std::optional<std::string>& next_text, std::size_t n,
-                  const std::vector<plain_reading>& plain) {
-  const std::optional<std::string> prev = prev_text ? last_line(*prev_text) : std::nullopt;
-  const std::optional<std::string> next = next_text ? first_line(*next_text) : std::nullopt;
-  day_readings day;
-  day_reader reader(day, prev, next, text.size());
+void checkPieces(std::string text, const std::optional<std::string>& prevText,
+                 const std::optional<std::string>& nextText, std::size_t n,
+                 const std::vector<dayrules::Reading>& plain) {
+  const std::optional<std::string> prev = prevText ? lastLine(*prevText) : std::nullopt;
+  const std::optional<std::string> next = nextText ? firstLine(*nextText) : std::nullopt;
+  DayReadings day;
+  DayReader reader(day, prev, next, text.size());
   for (std::size_t i = 0; i < text.size(); i += n)
     reader.feed(&text[i], std::min(n, text.size() - i));
   reader.finish();
-  check_readings(day, plain);
+  checkReadings(day, text, plain);
 }
 
 // The edge lines read from the file at path are those of its whole text.
-void check_edges(const std::string& path, std::string_view text) {
+void checkEdges(const std::string& path, std::string_view text) {
   std::optional<std::string> first, last;
-  FUZZ_CHECK(read_first_line(path, first) && first == first_line(text));
-  FUZZ_CHECK(read_last_line(path, last) && last == last_line(text));
+  FUZZ_CHECK(readFirstLine(path, first) && first == firstLine(text));
+  FUZZ_CHECK(readLastLine(path, last) && last == lastLine(text));
 }
 
 // The bytes of the file at path, and the file removed.
@@ -133,35 +90,35 @@ std::string taken(const std::string& path) {
   return bytes;
 }
 
-// The readings placed on a grid as read (day.grid, read with on_grid) agree
+// The readings placed on a grid as read (day.grid, read with onGrid) agree
 // with the list: same count, first and last, and the same dataset. A usable
 // plan has a length that fits, and every reading inside it lies on one of
 // its grid points; a small one converts.
-void check_grid(const std::vector<reading>& readings, day_grid& placed, const std::string& dir) {
+void checkGrid(const std::vector<Reading>& readings, DayGrid& placed, const std::string& dir) {
   FUZZ_CHECK(placed.count == readings.size());
   if (!readings.empty())
     FUZZ_CHECK(placed.start.us == readings.front().stamp.us &&
                placed.end.us == readings.back().stamp.us);
-  const grid g = plan(readings);
-  if (g.status != grid_status::ok) return;
-  FUZZ_CHECK(g.length >= 1 && g.length <= max_grid);
-  for (const reading& r : readings) {
+  const Grid g = plan(readings);
+  if (g.status != GridStatus::ok) return;
+  FUZZ_CHECK(g.length >= 1 && g.length <= maxGrid);
+  for (const Reading& r : readings) {
     const DT::date& t = r.stamp;
     if (t >= g.start && t <= g.end)
-      FUZZ_CHECK(static_cast<long long>(t - g.start) / step_us < g.length);
+      FUZZ_CHECK(static_cast<long long>(t - g.start) / stepUs < g.length);
   }
-  if (g.length > small_grid) return;
+  if (g.length > smallGrid) return;
   const std::string path = dir + "out";
   const std::vector<std::string> meta(5, "m");
   std::ostringstream out, err;
-  FUZZ_CHECK(convert(readings, path, meta, out, err) == grid_status::ok);
+  FUZZ_CHECK(convert(readings, path, meta, out, err) == GridStatus::ok);
   {
     const iwex back(path);
     FUZZ_CHECK(back.Status() == 0 && back.length == g.length);
   }
   const std::string data = taken(path + ".1"), description = taken(path + iwex::ext);
   if (!placed.whole) return;
-  FUZZ_CHECK(convert(placed, path, meta, out, err) == grid_status::ok);
+  FUZZ_CHECK(convert(placed, path, meta, out, err) == GridStatus::ok);
   FUZZ_CHECK(taken(path + ".1") == data && taken(path + iwex::ext) == description);
 }
 
@@ -187,29 +144,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     dir.write(names[k], reinterpret_cast<const uint8_t*>(texts[k]->data()), texts[k]->size());
-    check_edges(path, *texts[k]);
+    checkEdges(path, *texts[k]);
   }
   // One object for every day, as in the converter's run.
-  conv::day_readings day;
+  conv::DayReadings day;
   for (int k = 0; k < days; ++k) {
     if (!texts[k]) continue;
     std::ostringstream progress;
-    FUZZ_CHECK(conv::read_day(names[k], dir.dir, progress, day) == conv::day_status::ok);
+    FUZZ_CHECK(conv::readDay(names[k], dir.dir, progress, day) == conv::DayStatus::ok);
     std::string printed;
     for (const int n : {k - 1, k + 1})
       if (n >= 0 && n < days && texts[n])
         printed += "10% ..........\nReading: " + dir.dir + names[n] + "\n";
     FUZZ_CHECK(progress.str() == printed);
     const std::optional<std::string> none;
-    const std::vector<plain_reading> plain =
-        plain_day(*texts[k], k > 0 ? texts[k - 1] : none, k + 1 < days ? texts[k + 1] : none);
-    check_readings(day, plain);
-    check_pieces(*texts[k], k > 0 ? texts[k - 1] : none, k + 1 < days ? texts[k + 1] : none,
-                 1 + (flags >> 2), plain);
-    day_readings on_grid;
+    const std::vector<dayrules::Reading> plain =
+        dayrules::day(*texts[k], k > 0 ? texts[k - 1] : none, k + 1 < days ? texts[k + 1] : none);
+    checkReadings(day, *texts[k], plain);
+    checkPieces(*texts[k], k > 0 ? texts[k - 1] : none, k + 1 < days ? texts[k + 1] : none,
+                1 + (flags >> 2), plain);
+    DayReadings onGrid;
     std::ostringstream again;
-    FUZZ_CHECK(read_day(names[k], dir.dir, again, on_grid, true) == day_status::ok);
-    check_grid(day.readings, on_grid.grid, dir.dir);
+    FUZZ_CHECK(readDay(names[k], dir.dir, again, onGrid, true) == DayStatus::ok);
+    checkGrid(day.readings, onGrid.grid, dir.dir);
   }
   return 0;
 }

@@ -37,7 +37,7 @@ struct Result {
   // Peak resident set of the program. The child that runs it keeps the
   // resident set that the test had at the fork, so a test that bounds the
   // peak keeps its own memory small while the program runs.
-  long peak_kib = 0;
+  long peakKib = 0;
 };
 
 inline std::string slurp(const std::string& path) {
@@ -112,7 +112,7 @@ class Magwex : public ::testing::Test {
     wait4(pid, &st, 0, &usage);
     Result r;
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.peak_kib = usage.ru_maxrss;
+    r.peakKib = usage.ru_maxrss;
     r.out = slurp(outLog);
     r.err = slurp(errLog);
     return r;

@@ -176,8 +176,8 @@ std::string recordLine(std::mt19937& rng) {
                                       "235959.000000000000000000000000000"};
   static const char* const spaces[] = {" ", "  ", "\t", " \v", "\f"};
   std::string s = pick(0, 4) == 0 ? spaces[pick(0, 4)] : "";
-  while (s.size() < record_size) s += std::string(words[pick(0, 12)]) + spaces[pick(0, 4)];
-  s.resize(record_size);
+  while (s.size() < recordSize) s += std::string(words[pick(0, 12)]) + spaces[pick(0, 4)];
+  s.resize(recordSize);
   return s;
 }
 
@@ -188,19 +188,19 @@ std::string recordLine(std::mt19937& rng) {
 void expectPlainReadings(const std::vector<std::string>& lines, const std::string& end = "\n") {
   std::string text;
   for (const std::string& line : lines) text += line + end;
-  day_readings day;
+  DayReadings day;
   const std::optional<std::string> none;
-  day_reader reader(day, none, none, text.size());
+  DayReader reader(day, none, none, text.size());
   reader.feed(text.data(), text.size());
   reader.finish();
   std::size_t next = 0;  // the reading that the next record with a reading gives
   std::vector<std::string_view> f;
   for (const std::string& line : lines) {
-    ASSERT_EQ(line.size(), record_size) << line;
+    ASSERT_EQ(line.size(), recordSize) << line;
     spliter(line, f);
     if (f.size() < 3 || f[0].size() < 10 || f[1].size() < 4) continue;
     ASSERT_LT(next, day.readings.size()) << line;
-    const reading& r = day.readings[next++];
+    const Reading& r = day.readings[next++];
     EXPECT_EQ(bits(r.value), bits(str2double(f[2]))) << line;
     EXPECT_EQ(r.stamp.us, textStamp(std::string(f[0]), std::string(f[1]))) << line;
   }
@@ -269,10 +269,10 @@ TEST(FastPath, GeneratedUsualRecordsGiveThePlainReading) {
 }
 
 // The readings of text read as one day, as a list, or placed on a grid when
-// on_grid; the text is given in pieces of `piece` bytes.
-void readDay(std::string text, std::size_t piece, bool on_grid, day_readings& day) {
+// onGrid; the text is given in pieces of `piece` bytes.
+void readDay(std::string text, std::size_t piece, bool onGrid, DayReadings& day) {
   const std::optional<std::string> none;
-  day_reader reader(day, none, none, text.size(), on_grid);
+  DayReader reader(day, none, none, text.size(), onGrid);
   for (std::size_t i = 0; i < text.size(); i += piece)
     reader.feed(&text[i], std::min(piece, text.size() - i));
   reader.finish();
@@ -298,7 +298,7 @@ TEST(FastPath, EveryUsualValueIsTheQuotientOfStr2double) {
   for (std::size_t k = 0; k < values.size(); ++k)
     text += "08/31/2022 " + std::string(k % 2 ? "120000.00" : "120000.50") + "  " + values[k] +
             "  99  0000000000\n";
-  day_readings day;
+  DayReadings day;
   readDay(text, text.size(), false, day);
   ASSERT_EQ(day.readings.size(), values.size());
   for (std::size_t k = 0; k < values.size(); ++k)
@@ -344,17 +344,17 @@ TEST(FastPath, GridHoldsWhatTheListPlaces) {
   for (int round = 0; round < 300; ++round) {
     const std::string text = generatedDay(rng, round % 3 == 0);
     const std::size_t piece = std::uniform_int_distribution<std::size_t>(1, 3 * 4096)(rng);
-    day_readings list, placed;
+    DayReadings list, placed;
     readDay(text, text.size(), false, list);
     readDay(text, piece, true, placed);
-    const day_grid& g = placed.grid;
+    const DayGrid& g = placed.grid;
     ASSERT_EQ(g.count, list.readings.size());
     ASSERT_FALSE(list.readings.empty());
     ASSERT_EQ(g.start.us, list.readings.front().stamp.us);
     ASSERT_EQ(g.end.us, list.readings.back().stamp.us);
     if (!g.whole) continue;
     std::vector<double> expected;
-    for (const reading& r : list.readings) {
+    for (const Reading& r : list.readings) {
       if (r.stamp.us < g.start.us) continue;
       const auto k = static_cast<std::size_t>((r.stamp.us - g.start.us) / 1000000);
       if (k >= expected.size()) expected.resize(k + 1, UNDEF::undef());

@@ -45,11 +45,11 @@ TEST(DayFile, LinesDropEmptyOnesAndEveryCarriageReturn) {
       {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
   };
   for (const Case& c : cases) {
-    file_lines f;
+    FileLines f;
     f.assign(c.text);
     const std::vector<std::string> got(f.lines.begin(), f.lines.end());
     EXPECT_EQ(got, c.lines) << c.text;
-    const std::optional<std::string> first = first_line(c.text), last = last_line(c.text);
+    const std::optional<std::string> first = firstLine(c.text), last = lastLine(c.text);
     EXPECT_EQ(first.has_value(), !c.lines.empty()) << c.text;
     EXPECT_EQ(last.has_value(), !c.lines.empty()) << c.text;
     if (!c.lines.empty()) {
@@ -78,11 +78,11 @@ TEST(DayFile, EdgeLinesReadFromFilesMatchTheFullReading) {
     const std::string name = "day" + std::to_string(k++);
     dir.put(name, t);
     const std::string path = dir(name);
-    file_lines all;
+    FileLines all;
     ASSERT_TRUE(read(path, all));
     std::optional<std::string> first, last;
-    ASSERT_TRUE(read_first_line(path, first));
-    ASSERT_TRUE(read_last_line(path, last));
+    ASSERT_TRUE(readFirstLine(path, first));
+    ASSERT_TRUE(readLastLine(path, last));
     ASSERT_EQ(first.has_value(), !all.lines.empty()) << k;
     ASSERT_EQ(last.has_value(), !all.lines.empty()) << k;
     if (first && last) {
@@ -91,21 +91,21 @@ TEST(DayFile, EdgeLinesReadFromFilesMatchTheFullReading) {
     }
   }
   std::optional<std::string> line;
-  EXPECT_FALSE(read_first_line(dir.root, line));
-  EXPECT_FALSE(read_last_line(dir.root, line));
+  EXPECT_FALSE(readFirstLine(dir.root, line));
+  EXPECT_FALSE(readLastLine(dir.root, line));
   // Files that report the size 0 but hold text.
   for (const char* path : {"/proc/version", "/proc/sys/kernel/ostype"}) {
     if (!fs::exists(path)) continue;
-    file_lines all;
+    FileLines all;
     ASSERT_TRUE(read(path, all));
     ASSERT_FALSE(all.lines.empty()) << path;
     std::optional<std::string> first, last;
-    ASSERT_TRUE(read_first_line(path, first)) << path;
-    ASSERT_TRUE(read_last_line(path, last)) << path;
+    ASSERT_TRUE(readFirstLine(path, first)) << path;
+    ASSERT_TRUE(readLastLine(path, last)) << path;
     EXPECT_EQ(first, std::optional<std::string>(all.lines.front())) << path;
     EXPECT_EQ(last, std::optional<std::string>(all.lines.back())) << path;
   }
-  file_lines none;
+  FileLines none;
   EXPECT_FALSE(read(dir.root, none));
   EXPECT_FALSE(read(dir("no such file"), none));
 }
@@ -195,19 +195,19 @@ TEST(DayFile, NgsmNamesDaysInTheAcceptedRange) {
 
 // ---- The reading of a day -----------------------------------------------------------
 
-// The readings of a day text given to a day_reader in pieces of n bytes
+// The readings of a day text given to a DayReader in pieces of n bytes
 // (the whole text for n = 0), as "timestamp count|value bits".
 std::vector<std::string> readInPieces(std::string text, std::size_t n,
                                       const std::optional<std::string>& prev,
                                       const std::optional<std::string>& next) {
-  day_readings day;
-  day_reader reader(day, prev, next, text.size());
+  DayReadings day;
+  DayReader reader(day, prev, next, text.size());
   if (n == 0) n = text.size();
   for (std::size_t i = 0; i < text.size(); i += n)
     reader.feed(&text[i], std::min(n, text.size() - i));
   reader.finish();
   std::vector<std::string> out;
-  for (const reading& r : day.readings) {
+  for (const Reading& r : day.readings) {
     std::uint64_t bits;
     std::memcpy(&bits, &r.value, sizeof bits);
     out.push_back(std::to_string(r.stamp.us) + "|" + std::to_string(bits));
@@ -247,15 +247,15 @@ class ReadDay : public ::testing::Test {
   void clear() {
     for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
   }
-  // read_day of a name: its status, what it printed, and its readings as
+  // readDay of a name: its status, what it printed, and its readings as
   // "timestamp|value", the timestamp with six decimals.
-  day_status read(const std::string& name, std::string& progress, std::vector<std::string>& got) {
+  DayStatus read(const std::string& name, std::string& progress, std::vector<std::string>& got) {
     std::ostringstream p;
-    day_readings day;
-    const day_status s = read_day(name, dir, p, day);
+    DayReadings day;
+    const DayStatus s = readDay(name, dir, p, day);
     progress = p.str();
     got.clear();
-    for (const reading& r : day.readings) got.push_back(shown(r.stamp, r.value));
+    for (const Reading& r : day.readings) got.push_back(shown(r.stamp, r.value));
     return s;
   }
   static std::string shown(const DT::date& stamp, double value) {
@@ -363,7 +363,7 @@ TEST_F(ReadDay, ShortEdgeLinesAreRejoinedWithNeighbourLines) {
     if (c.next) put("20220901.G90", *c.next);
     std::string progress;
     std::vector<std::string> got;
-    EXPECT_EQ(read("20220831.G90", progress, got), day_status::ok) << c.what;
+    EXPECT_EQ(read("20220831.G90", progress, got), DayStatus::ok) << c.what;
     EXPECT_EQ(progress, (c.prev ? neighbourLine(dir + "20220830.G90") : "") +
                             (c.next ? neighbourLine(dir + "20220901.G90") : ""))
         << c.what;
@@ -393,7 +393,7 @@ TEST_F(ReadDay, NeighbourNamesCrossMonthsYearsAndLeapDays) {
     put(c.next, "");
     std::string progress;
     std::vector<std::string> got;
-    EXPECT_EQ(read(c.day, progress, got), day_status::ok) << c.day;
+    EXPECT_EQ(read(c.day, progress, got), DayStatus::ok) << c.day;
     EXPECT_EQ(progress, neighbourLine(dir + c.prev) + neighbourLine(dir + c.next)) << c.day;
   }
 }
@@ -429,14 +429,14 @@ TEST_F(ReadDay, GridConvertsAsTheListOfReadings) {
     clear();
     put("20220831.G90", c.text);
     std::ostringstream progress, out, err;
-    day_readings list, placed;
-    ASSERT_EQ(read_day("20220831.G90", dir, progress, list), day_status::ok) << c.what;
-    ASSERT_EQ(read_day("20220831.G90", dir, progress, placed, true), day_status::ok) << c.what;
+    DayReadings list, placed;
+    ASSERT_EQ(readDay("20220831.G90", dir, progress, list), DayStatus::ok) << c.what;
+    ASSERT_EQ(readDay("20220831.G90", dir, progress, placed, true), DayStatus::ok) << c.what;
     EXPECT_EQ(placed.grid.count, list.readings.size()) << c.what;
     EXPECT_EQ(placed.grid.whole, c.whole) << c.what;
     if (!placed.grid.whole) continue;
-    ASSERT_EQ(convert(list.readings, dir + "list", meta, out, err), grid_status::ok) << c.what;
-    ASSERT_EQ(convert(placed.grid, dir + "grid", meta, out, err), grid_status::ok) << c.what;
+    ASSERT_EQ(convert(list.readings, dir + "list", meta, out, err), GridStatus::ok) << c.what;
+    ASSERT_EQ(convert(placed.grid, dir + "grid", meta, out, err), GridStatus::ok) << c.what;
     EXPECT_EQ(scratch.get("grid.1"), scratch.get("list.1")) << c.what;
   }
 }
@@ -446,50 +446,45 @@ TEST_F(ReadDay, FailuresAreReportedInCallingOrder) {
     const char* what;
     const char* name;
     std::vector<const char*> files, dirs;
-    day_status status;
+    DayStatus status;
     std::vector<const char*> printed;  // neighbour lines before the failure
   };
   const Case cases[] = {
-      {"missing day file", "20220831.G90", {}, {}, day_status::cannot_open, {}},
-      {"day file is a directory",
-       "20220831.G90",
-       {},
-       {"20220831.G90"},
-       day_status::cannot_open,
-       {}},
+      {"missing day file", "20220831.G90", {}, {}, DayStatus::cannotOpen, {}},
+      {"day file is a directory", "20220831.G90", {}, {"20220831.G90"}, DayStatus::cannotOpen, {}},
       {"a bad name is found after the day file is read",
        "abcd0831.G90",
        {},
        {},
-       day_status::cannot_open,
+       DayStatus::cannotOpen,
        {}},
-      {"bad year", "abcd0831.G90", {"abcd0831.G90"}, {}, day_status::bad_name, {}},
-      {"bad month", "2022-x31.G90", {"2022-x31.G90"}, {}, day_status::bad_name, {}},
-      {"bad day", "202208 .G90", {"202208 .G90"}, {}, day_status::bad_name, {}},
+      {"bad year", "abcd0831.G90", {"abcd0831.G90"}, {}, DayStatus::badName, {}},
+      {"bad month", "2022-x31.G90", {"2022-x31.G90"}, {}, DayStatus::badName, {}},
+      {"bad day", "202208 .G90", {"202208 .G90"}, {}, DayStatus::badName, {}},
       {"previous day out of range",
        "19000101.G90",
        {"19000101.G90"},
        {"18991231.G90"},
-       day_status::bad_date,
+       DayStatus::badDate,
        {}},
       {"next day out of range before the previous file is read",
        "21001231.G90",
        {"21001231.G90", "21001230.G90"},
        {},
-       day_status::bad_date,
+       DayStatus::badDate,
        {}},
-      {"month out of range in the name", "20221301.G90", {"20221301.G90"}, {}, day_status::ok, {}},
+      {"month out of range in the name", "20221301.G90", {"20221301.G90"}, {}, DayStatus::ok, {}},
       {"previous file is a directory",
        "20220831.G90",
        {"20220831.G90"},
        {"20220830.G90"},
-       day_status::cannot_open,
+       DayStatus::cannotOpen,
        {}},
       {"next file is a directory",
        "20220831.G90",
        {"20220831.G90", "20220830.G90"},
        {"20220901.G90"},
-       day_status::cannot_open,
+       DayStatus::cannotOpen,
        {"20220830.G90"}},
   };
   for (const Case& c : cases) {

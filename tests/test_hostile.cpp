@@ -206,7 +206,7 @@ TEST_F(Hostile, TenMegabyteLineWithoutLineFeedGivesNoReading) {
     putRepeated("in/20220831.G90", c.head, c.piece, kLongLine);
     const Result r = convert();
     EXPECT_EQ(r.status, 0) << c.what;
-    EXPECT_LT(r.peak_kib, mib(128, 256)) << c.what;
+    EXPECT_LT(r.peakKib, mib(128, 256)) << c.what;
     if (c.head.empty()) {
       EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(0)) << c.what;
       EXPECT_EQ(r.err, "Skipping day file in/20220831.G90: no readings\n") << c.what;
@@ -245,7 +245,7 @@ TEST_F(Hostile, TenMegabyteNeighbourLineIsNotRejoined) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, out);
   EXPECT_EQ(r.err, err);
-  EXPECT_LT(r.peak_kib, mib(128, 256));
+  EXPECT_LT(r.peakKib, mib(128, 256));
   EXPECT_EQ(files("out"), (std::vector<std::string>{"20220831.1", "20220831.wex"}));
   EXPECT_EQ(file("out/20220831.1"), f4({1.5, 2.5}));
 }
@@ -275,7 +275,7 @@ TEST_F(Hostile, TenReadingsASecondKeepTheLastOfEachSecond) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(864000) + kSampling);
   EXPECT_EQ(r.err, times("31.08.2022 00:00:00.000", "31.08.2022 23:59:59.900"));
-  EXPECT_LT(r.peak_kib, mib(128, 256));
+  EXPECT_LT(r.peakKib, mib(128, 256));
   EXPECT_EQ(file("out/20220831.1"), f4(grid));
   EXPECT_EQ(file("out/20220831.wex"), description("31.08.2022 00:00:00.000000", 86400, "20220831"));
 }
@@ -292,7 +292,7 @@ TEST_F(Hostile, GridOfTwentyMillionSamplesIsWrittenInBoundedMemory) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220101.G90") + done(3) + kSampling);
   EXPECT_EQ(r.err, times("01.01.2022 00:00:00.000", "20.08.2022 11:33:19.000"));
-  EXPECT_LT(r.peak_kib, mib(48, 64));
+  EXPECT_LT(r.peakKib, mib(48, 64));
   EXPECT_EQ(fs::file_size(work + "out/20220101.1"), 4u * n);
   EXPECT_EQ(firstWrongSample("out/20220101.1", n, {{0, 1.5}, {may_first, 2.5}, {n - 1, 3.5}}), -1);
   EXPECT_EQ(file("out/20220101.wex"), description("01.01.2022 00:00:00.000000", n, "20220101"));
@@ -336,7 +336,7 @@ TEST_F(Hostile, ThousandDaysConvertInBoundedMemory) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, out);
   EXPECT_EQ(r.err, err);
-  EXPECT_LT(r.peak_kib, mib(64, 128));
+  EXPECT_LT(r.peakKib, mib(64, 128));
   EXPECT_EQ(files("out").size(), 2u * days);
   for (int k = 0; k < days; ++k) {
     const Calendar c = calendar(k);

@@ -1,0 +1,297 @@
+// quick: the reading of one line of a day file in place, which the day
+// reader of gsm90 tries on every line before the plain way. It takes every
+// record of the usual forms that the day-file rules admit, whatever its
+// spacing, separators, widths and line end, and gives exactly the reading of
+// the plain way; a line it does not take whole is left to the plain way.
+// quick.cpp holds the scan of a line and the table of its steps against the
+// plain rules; the part that runs for every line is here, to be inlined.
+#ifndef MAGWEX_CONVERTER_QUICK_H
+#define MAGWEX_CONVERTER_QUICK_H
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "grid.h"
+
+namespace conv {
+
+// Bytes from a line's start on that quickLines may read; a line with fewer
+// behind its start in the buffer is for the plain way.
+constexpr std::size_t quickReach = 64;
+
+// The shape of the last line that quickLines took: the bounds that every
+// byte of a line of the same shape lies in, and where its fields are. The
+// lines of a day file mostly share one, so a line is scanned only when it
+// does not fit the shape of the line before. The bounds fix the date field,
+// whose midnight is kept too.
+struct LineShape {
+  // A byte b fits place k when (b - low[k]) modulo 256 is at most span[k]:
+  // the byte itself (span 0), a digit ('0', 9), or, after the value, any byte
+  // but a line end, vertical tab or form feed (14, 251: 10 to 13 wrap above).
+  static constexpr std::size_t places = 48;  // three vectors of 16
+  unsigned char low[places] = {}, span[places] = {};
+  char date[10] = {};       // the date field
+  long long midnight = -1;  // of the date field, in microseconds from day 0
+  unsigned size = 0;        // of the line, its line end included; 0: none yet
+  unsigned time = 0;        // where the clock's six digits begin
+  unsigned fraction = 0;    // digits of its fraction, 0 to 7
+  unsigned valueEnd = 0;    // one past the value's last character
+  // The value's whole part at the top of the word that ends at wholeEnd
+  // (the point, or the value's end), its decimals at the top of the word
+  // that ends at valueEnd; a value of more than eight digits is wide.
+  std::uint64_t wholeBytes = 0, decimalBytes = 0;
+  unsigned wholeEnd = 0, whole = 0, decimals = 0;
+  bool wide = false;
+  bool negative = false;
+};
+
+namespace quick {
+
+using Word = std::uint64_t;
+constexpr Word ones = 0x0101010101010101;  // 1 in every byte
+constexpr Word high = 0x80 * ones;         // the high bit of every byte
+constexpr int mostDigits = 7;              // of a fraction, and of either part of a value
+constexpr std::uint64_t tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+// The same powers as doubles, exact: a quotient by one of them rounds once.
+constexpr double exactTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+
+// The eight bytes at p as a word, the first one lowest.
+inline Word load(const char* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  w = __builtin_bswap64(w);
+#endif
+  return w;
+}
+
+// The digits of a word, one in each byte, first digit lowest, paired into
+// two-digit numbers in the low byte of each 16-bit lane: each byte times 10
+// plus the byte after it (2561 is 10 * 256 + 1). A zero byte counts as 0.
+inline Word digitPairs(Word w) { return ((w & 0x0F * ones) * 2561) >> 8; }
+
+// The eight digits of w as a number, the first digit the highest (zero
+// bytes lead, so digits moved to the top of a word read as they are): pairs
+// joined into fours (6553601 is 100 * 2^16 + 1), fours into eight
+// (42949672960001 is 10000 * 2^32 + 1).
+inline std::uint64_t eightDigits(Word w) {
+  w = ((digitPairs(w) & 0x00FF00FF00FF00FF) * 6553601) >> 16;
+  return ((w & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
+}
+
+// The byte v placed in byte k of a word.
+constexpr Word byteAt(unsigned v, int k) { return Word{v} << (8 * k); }
+
+// Seconds from midnight of the six clock digits at t, hhmmss; -1 when
+// DT::setDate refuses the hour, the minute or the second. The pairs sit in
+// bytes 0, 2 and 4; each above its highest value carries into the high bit
+// of its byte. Then hours times 3600, minutes times 60 and the seconds land
+// on bit 40 in one multiplication, every other product below bit 35 or above
+// bit 57.
+inline long long clockSeconds(const char* t) {
+  constexpr Word lanes = byteAt(0xFF, 0) | byteAt(0xFF, 2) | byteAt(0xFF, 4);
+  constexpr Word over = byteAt(0x7F - 23, 0) | byteAt(0x7F - 59, 2) | byteAt(0x7F - 59, 4);
+  const Word hms = digitPairs(load(t)) & lanes;
+  if (((hms + over) & high & lanes) != 0) return -1;
+  constexpr int at = 40;
+  constexpr Word join = Word{3600} << at | Word{60} << (at - 16) | Word{1} << (at - 32);
+  constexpr Word seconds = (Word{1} << 17) - 1;  // 86399 fits
+  return static_cast<long long>((hms * join) >> at & seconds);
+}
+
+// How the fraction of a clock is read: there is none, it is one digit, two
+// (the most usual: one pair), or three to seven.
+enum class FractionKind { none, tenths, hundredths, digits };
+
+// Sixteen bytes compared at once: a vector of the compiler (GCC and Clang),
+// which uses the machine's vector instructions where it has them.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+inline Bytes16 vectorAt(const void* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The bounds of a shape as vectors, taken once for a run of lines.
+struct Bounds {
+  Bytes16 low[3], span[3];
+  explicit Bounds(const LineShape& s) {
+    for (int k = 0; k < 3; ++k) {
+      low[k] = vectorAt(s.low + 16 * k);
+      span[k] = vectorAt(s.span + 16 * k);
+    }
+  }
+};
+
+// Whether every byte of the line at p lies within the bounds b.
+inline bool fits(const char* p, const Bounds& b) {
+  // A byte minus low, taken without sign, is at most span when the larger of
+  // the two is span.
+  const auto off = [&](int k) {
+    const Bytes16 d = vectorAt(p + 16 * k) - b.low[k];
+    return (d > b.span[k] ? d : b.span[k]) ^ b.span[k];
+  };
+  const Bytes16 out = off(0) | off(1) | off(2);
+  Word halves[2];
+  std::memcpy(halves, &out, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
+}
+
+// Scans the line at p and makes s its shape when it is one that quickLines
+// takes (quick.cpp); false otherwise, s unchanged.
+bool learn(const char* p, LineShape& s);
+
+}  // namespace quick
+
+// The lines that quickLines read: their values, and the microseconds of
+// their clocks.
+struct QuickBatch {
+  static constexpr std::size_t most = 64;
+  double values[most];  // of the lines, from the integer of their digits on
+  long long us[most];   // of the clock from midnight
+  std::size_t count = 0;
+};
+
+// The reading of line k of a batch read with the shape s: its value and the
+// timestamp from the midnight of the date.
+inline Reading quickReading(const QuickBatch& b, std::size_t k, const LineShape& s) {
+  return Reading{b.values[k], DT::date(s.midnight + b.us[k])};
+}
+
+namespace quick {
+
+// The values of the lines of a batch, as str2double reads them: the integer
+// of their digits (in values already, exact below 2^53) over the power of
+// ten of their decimals. A loop of its own, where the divisions go two at a
+// time.
+inline void divide(QuickBatch& b, const LineShape& s) {
+  const std::size_t n = b.count;
+  double* const v = b.values;
+  const double ten = exactTens[s.decimals];
+  for (std::size_t k = 0; k < n; ++k) v[k] /= ten;
+  if (s.negative)
+    for (std::size_t k = 0; k < n; ++k) v[k] = -v[k];
+}
+
+// What a run of lines of one shape takes of it, once for the run: where the
+// clock begins and where the value ends, how the fraction's digits and the
+// value's go to the top of their words, and the scale of each.
+struct RunOf {
+  explicit RunOf(const LineShape& s)
+      : size(s.size),
+        time(s.time),
+        wholeEnd(s.wholeEnd),
+        valueEnd(s.valueEnd),
+        fractionShift(8 * (8 - s.fraction)),
+        seventh(s.fraction == mostDigits),
+        fractionScale(s.fraction == 0 || seventh ? 0 : tens[mostDigits - 1 - s.fraction]),
+        decimalsShift(8 * s.decimals),
+        wholeScale(tens[s.decimals]),
+        wholeBytes(s.wholeBytes),
+        decimalBytes(s.decimalBytes) {}
+  unsigned size, time, wholeEnd, valueEnd;
+  unsigned fractionShift;  // 8 * (8 - fraction digits)
+  bool seventh;            // seven fraction digits, rounded
+  std::uint64_t fractionScale;
+  unsigned decimalsShift;  // 8 * decimals
+  std::uint64_t wholeScale;
+  Word wholeBytes, decimalBytes;
+};
+
+// Microseconds of the fraction digits at f, as DT::frd counts them: padded
+// to seven digits, tenths of a microsecond rounded half up, which only the
+// seventh digit needs.
+template <FractionKind kind>
+inline long long fractionUs(const char* f, const RunOf& r) {
+  constexpr long long usPerTenth = DT::usPerS / 10, usPerHundredth = DT::usPerS / 100;
+  if (kind == FractionKind::none) return 0;
+  if (kind == FractionKind::tenths) return (*f - '0') * usPerTenth;
+  if (kind == FractionKind::hundredths)
+    return static_cast<long long>(digitPairs(load(f)) & 0xFF) * usPerHundredth;
+  const std::uint64_t n = eightDigits(load(f) << r.fractionShift);
+  return static_cast<long long>(r.seventh ? (n + 5) / 10 : n * r.fractionScale);
+}
+
+// The digits of the value of a line as one integer: the whole part moved
+// down onto the point beside the decimals, into one word, or, wide, the two
+// converted apart.
+template <bool wide>
+inline std::uint64_t valueDigits(const char* p, const RunOf& r) {
+  const Word whole = load(p + r.wholeEnd - 8) & r.wholeBytes;
+  const Word decimals = load(p + r.valueEnd - 8) & r.decimalBytes;
+  if (wide) return eightDigits(whole) * r.wholeScale + eightDigits(decimals);
+  return eightDigits(whole >> r.decimalsShift | decimals);
+}
+
+// quickLines for lines of the shape s, which the first line fits, made for
+// the kind of its fraction and the width of its value.
+template <FractionKind kind, bool wide>
+std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch& b) {
+  const Bounds in(s);
+  const RunOf r(s);
+  const std::size_t most = std::min(QuickBatch::most, (n - quickReach) / r.size + 1);
+  // The line and the places of its reading move on together.
+  const char* line = p;
+  long long* us = b.us;
+  double* value = b.values;
+  for (long long* const end = b.us + most;;) {
+    const char* const time = line + r.time;
+    const long long seconds = clockSeconds(time);
+    if (seconds < 0) break;
+    *us++ = seconds * DT::usPerS + fractionUs<kind>(time + 7, r);
+    // Below 2^53, so taken with sign, which converts the quickest.
+    *value++ = static_cast<double>(static_cast<long long>(valueDigits<wide>(line, r)));
+    line += r.size;
+    if (us == end || !fits(line, in)) break;
+  }
+  b.count = static_cast<std::size_t>(us - b.us);
+  divide(b, s);
+  return static_cast<std::size_t>(line - p);
+}
+
+// The same, made for the width of the value of s.
+template <FractionKind kind>
+std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch& b) {
+  return s.wide ? linesOf<kind, true>(p, n, s, b) : linesOf<kind, false>(p, n, s, b);
+}
+
+}  // namespace quick
+
+// The lines from p on (n bytes) that the quick way takes, as far as they
+// share a shape, at most QuickBatch::most of them, into b; returns their
+// bytes, line ends included. A line is a record that the quick way takes
+// when it has 46 bytes without a line feed or carriage return, then a line
+// feed or a carriage return and a line feed; blanks, tabs, vertical tabs or
+// form feeds before and between the fields; a date field of 10 characters
+// with digits where to_dt_wex takes them; a clock of six digits, hour <= 23
+// and minute and second <= 59, with no fraction or '.' and 1 to 7 digits; a
+// value of an optional sign, at most seven digits, an optional point and at
+// most seven digits (one digit at least) that whitespace follows; anything
+// after the value. quickReading gives the reading that spliter, str2double
+// and timestamp give for it. 0 when the first line is none such. shape is
+// that of the line before and becomes that of these lines; a line is read
+// only where quickReach bytes are there from its start.
+inline std::size_t quickLines(const char* p, std::size_t n, LineShape& shape, QuickBatch& b) {
+  using quick::FractionKind;
+  b.count = 0;
+  if (n < quickReach) return 0;
+  if ((shape.size == 0 || !quick::fits(p, quick::Bounds(shape))) && !quick::learn(p, shape))
+    return 0;
+  switch (shape.fraction) {
+    case 0:
+      return quick::linesOf<FractionKind::none>(p, n, shape, b);
+    case 1:
+      return quick::linesOf<FractionKind::tenths>(p, n, shape, b);
+    case 2:
+      return quick::linesOf<FractionKind::hundredths>(p, n, shape, b);
+    default:
+      return quick::linesOf<FractionKind::digits>(p, n, shape, b);
+  }
+}
+
+}  // namespace conv
+
+#endif  // MAGWEX_CONVERTER_QUICK_H
