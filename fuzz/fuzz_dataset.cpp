@@ -42,7 +42,7 @@ bool run(Write write, std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static scratch dir;
+  static Scratch dir;
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::size_t cut = std::min(input.find(separator), input.size());
   const std::size_t rest = std::min(cut + separator.size(), input.size());

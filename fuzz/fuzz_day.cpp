@@ -125,7 +125,7 @@ void checkGrid(const std::vector<Reading>& readings, DayGrid& placed, const std:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static scratch dir;
+  static Scratch dir;
   if (size == 0) return 0;
   const int flags = data[0];
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);

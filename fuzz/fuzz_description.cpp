@@ -31,7 +31,7 @@ std::string summary(const iwex& w) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static scratch dir;
+  static Scratch dir;
   const std::string path = dir.write("f.wex", data, size);
   iwex r;
   const bool readable = r.open(path);
