@@ -631,3 +631,23 @@ TEST_F(Wextool, AMissingDescriptionIsNamedWithTheSystemsReason) {
 }
 
 }  // namespace
+
+// A full standard output is a failure that every printing command names.
+TEST_F(Wextool, AFullStandardOutputIsReported) {
+  std::vector<double> values(600, 48000.0);
+  values[300] = 48100.0;  // a spike
+  values[400] = NAN;      // a gap
+  writeDataset("day", values);
+  const char* const commands[] = {
+      "info day",      "gaps day",  "export day --format csv", "export day --format iaga2002",
+      "plot day -o -", "spikes day"};
+  for (const char* command : commands) {
+    const std::string line =
+        std::string(WEXTOOL_BIN) + " " + command + " >/dev/full 2>" + work + "err";
+    const int status = std::system(("cd " + work + " && " + line).c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << command;
+    EXPECT_NE(file("err").find("standard output: cannot be written"), std::string::npos)
+        << command << ": " << file("err");
+  }
+}

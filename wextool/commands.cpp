@@ -197,6 +197,14 @@ bool refuse(const std::string& name, const std::string& error, std::ostream& err
   return false;
 }
 
+// The status of a command that printed through o: failed, with the reason on
+// err, when what it printed could not all be written.
+int finish(Output& o, int status, std::ostream& err) {
+  if (o.commit()) return status;
+  err << "wextool: " << o.error() << "\n";
+  return failed;
+}
+
 // Calls each(name, dataset) for every dataset named that opens. Returns
 // failed when one did not open or each returned false for one, else done.
 template <class Each>
@@ -329,7 +337,7 @@ int infoCommand(const Args& args, std::ostream& out, std::ostream& err) {
       if (!c.problem.empty()) refuse(name, c.problem, err);
     return problems == 0;
   });
-  return o.commit() ? status : failed;
+  return finish(o, status, err);
 }
 
 int gapsCommand(const Args& args, std::ostream& out, std::ostream& err) {
@@ -349,7 +357,7 @@ int gapsCommand(const Args& args, std::ostream& out, std::ostream& err) {
     o.commit();
     return ok || refuse(name, error, err);
   });
-  return o.commit() ? status : failed;
+  return finish(o, status, err);
 }
 
 int exportCommand(const Args& args, std::ostream& out, std::ostream& err) {
@@ -474,7 +482,8 @@ int spikesCommand(const Args& args, std::ostream& out, std::ostream& err) {
       status = failed;
     }
   }
-  return status;
+  Output o(out);
+  return finish(o, status, err);
 }
 
 }  // namespace wextool
