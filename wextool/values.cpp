@@ -132,7 +132,7 @@ int fixed(double v, int decimals, char* out) {
     // The product is rounded once and x.5 is a double, so r lies on the
     // same side of x.5 as the exact product; only r of exactly x.5 may be a
     // rounded tie, and is left to the plain way.
-    if (fraction != 0.5)
+    if (std::fabs(fraction - 0.5) > 0)
       return digits(std::signbit(v), fraction > 0.5 ? whole + 1 : whole, decimals, out);
   }
   return std::snprintf(out, valueRoom, "%.*f", decimals, v);
