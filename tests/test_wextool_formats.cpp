@@ -268,6 +268,13 @@ TEST(Iaga2002, RefusesWhatTheFormatCannotHold) {
     EXPECT_FALSE(ok) << c.what;
     EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
   }
+  Written late(Made("31.12.9999 23:59:59", {1, 2}));
+  bool ok = true;
+  std::string error;
+  written([&](Output& o, std::string& e) { return iaga2002(late.d, IagaOptions(), o, e); }, ok,
+          error);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, "sample 1 at 10000-01-01T00:00:00.000Z, does not fit the IAGA-2002 line");
 }
 
 TEST(Iaga2002, OptionsFillTheirRecordsAndTheFileName) {
@@ -1036,6 +1043,32 @@ TEST(Csv, EveryLineOfManyChannelsAcrossTheReadersBlocks) {
     for (int c = 1; c <= 5; ++c) expected += "," + ValueText().text(1000.0 * c + i / 4.0);
     ASSERT_EQ(lines[i + 1], expected) << i;
   }
+}
+
+// The stamps advanced by the sampling against the plain twin, clockOf of
+// every grid time: samplings that carry into every field and past midnight,
+// starts with fractions, and samplings that take the plain way throughout.
+TEST(Stamps, AdvancedStampsEqualTheClockOfEveryGridTime) {
+  const long long samplings[] = {1000,           250000,       500000,        DT::usPerS,   1500000,
+                                 7 * DT::usPerS, DT::usPerMin, DT::usPerHour, DT::usPerDay, 300,
+                                 DT::usPerS + 1};
+  const char* const starts[] = {"30.08.2022 00:00:00", "31.12.2022 23:59:58.9996",
+                                "30.08.2022 23:59:57.2506", "28.02.2024 23:59:59.5"};
+  for (const long long us : samplings)
+    for (const char* start : starts) {
+      iwex set;
+      set.date = DT::date(start);
+      set.sampling = DT::time(us);
+      Stamps stamps(set, 'T');
+      const int count = us >= DT::usPerHour ? 50 : us >= DT::usPerS ? 5000 : 20000;
+      for (int i = 0; i < count; ++i) {
+        char b[2 * Stamps::stampBytes];
+        const std::string stamp(b, stamps.write(i, b));
+        ASSERT_EQ(stamp, clockText(clockOf(set.Time(i)), 'T')) << start << " every " << us << " us";
+        const Clock c = clockOf(set.Time(i));
+        ASSERT_EQ(stamps.dayOfYear(), DT::relDay(c.day, c.month, c.year)) << start;
+      }
+    }
 }
 
 }  // namespace

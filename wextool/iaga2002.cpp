@@ -329,7 +329,7 @@ bool iaga2002(Dataset& d, const IagaOptions& o, Output& out, std::string& error)
       for (int c = 0; c < columns; ++c)
         if (values[c] && !column(values[c][j], p + firstColumn + c * (fieldWidth + 1)) && wide < 0)
           wide = c;
-      if (wide >= 0 || stamp != Stamps::stampBytes || stamps.dayOfYear() > 999) {
+      if (wide >= 0 || stamp != Stamps::stampBytes) {  // a value too wide, a year past 9999
         error = "sample " + std::to_string(i) + " at " + isoTime(d.set.Time(i));
         if (wide >= 0) error += ", value " + d.channels[l.channel[wide]].text.text(values[wide][j]);
         error += ", does not fit the IAGA-2002 line";

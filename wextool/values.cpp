@@ -16,13 +16,11 @@ namespace {
 // Beyond this many decimals a double shows nothing more of any value.
 constexpr int maxDecimals = 40;
 
-// The fixed-point path: powers of ten it scales by, and the largest scaled
-// magnitude it takes, small enough that a product's rounding error stays far
-// below the tie margin.
+// The fixed-point path: powers of ten it scales by (exact doubles), and the
+// largest scaled magnitude it takes, below which every x.5 is a double too.
 constexpr double pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 constexpr int quickDecimals = 9;
-constexpr double quickLimit = 1099511627776.0;  // 2^40: ulp at most 2^-12
-constexpr double tieMargin = 1.0 / 1024;
+constexpr double quickLimit = 1099511627776.0;  // 2^40
 
 // Powers of ten that an unsigned 64-bit integer holds.
 constexpr unsigned long long powers[] = {1ULL,
@@ -129,9 +127,12 @@ int decimalsIn(const char* text, int len) {
 int fixed(double v, int decimals, char* out) {
   if (decimals <= quickDecimals && std::fabs(v) < quickLimit / pow10[decimals]) {
     const double r = std::fabs(v) * pow10[decimals];
-    const auto whole = static_cast<unsigned long long>(r);  // floor: r >= 0
-    const double fraction = r - static_cast<double>(whole);
-    if (std::fabs(fraction - 0.5) > tieMargin)
+    const auto whole = static_cast<unsigned long long>(r);   // floor: r >= 0
+    const double fraction = r - static_cast<double>(whole);  // exact
+    // The product is rounded once and x.5 is a double, so r lies on the
+    // same side of x.5 as the exact product; only r of exactly x.5 may be a
+    // rounded tie, and is left to the plain way.
+    if (std::fabs(fraction - 0.5) > 0)
       return digits(std::signbit(v), fraction > 0.5 ? whole + 1 : whole, decimals, out);
   }
   return std::snprintf(out, valueRoom, "%.*f", decimals, v);
