@@ -127,7 +127,9 @@ class Faults : public Magwex {
   // does: the description and the data file are both those of that run.
   void expectConsistent(const std::vector<const Files*>& clean, const std::string& what) {
     const Files left = contents("out");
-    for (const auto& [name, text] : left) {
+    for (const auto& entry : left) {
+      // Named, not bound: a lambda below uses them.
+      const std::string &name = entry.first, &text = entry.second;
       if (!endsWith(name, iwex::ext)) continue;
       const std::string base = name.substr(0, name.size() - iwex::ext.size());
       const auto data = left.find(base + ".1");
