@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kBanner =
+const char* const banner =
     "magwex, V1.0.0 (c) 2026 magwex developers\n"
     "Author: magwex developers\n"
     "Last modification: 2022-08-31\n"
@@ -21,16 +21,16 @@ const char* const kBanner =
     "  outdir - output WEX directory\n"
     "  met     - input metadata file\n";
 
-const char* const kOpenError = "\n  Error opening GSM-90 txt file \n";
-const char* const kDateError = "Bledny rok, miesiac lub dzien!\n";
-const char* const kWriteError = "Data writing error\n";
-const char* const kSampling = "Sampling: 1s\n";
+const char* const openError = "\n  Error opening GSM-90 txt file \n";
+const char* const dateError = "Bledny rok, miesiac lub dzien!\n";
+const char* const writeError = "Data writing error\n";
+const char* const samplingLine = "Sampling: 1s\n";
 
-const std::vector<std::string> kMeta = {"EXS", "52.07", "20.80", "108", "test"};
+const std::vector<std::string> siteLines = {"EXS", "52.07", "20.80", "108", "test"};
 
 inline std::string metaText() {
   std::string s;
-  for (const std::string& l : kMeta) s += l + "\n";
+  for (const std::string& l : siteLines) s += l + "\n";
   return s;
 }
 
@@ -52,7 +52,7 @@ inline std::string times(const std::string& start, const std::string& end) {
 
 // The description the converter writes for the dataset of one day.
 inline std::string description(const std::string& date, int length, const std::string& name,
-                               const std::vector<std::string>& meta = kMeta) {
+                               const std::vector<std::string>& meta = siteLines) {
   return "#wexTXT0\n[info]\n version{100}\n date{" + date + "}\n sampling{1s}\n length{" +
          std::to_string(length) + "}\n channels{1}\n site{" + meta[0] + "}\n latitude{" + meta[1] +
          "}\n longitude{" + meta[2] + "}\n height{" + meta[3] + "}\n comment*{" + meta[4] +

@@ -44,7 +44,7 @@ class Tmpfs {
   std::string dir;
 };
 
-const long kPage = sysconf(_SC_PAGESIZE);
+const long pageBytes = sysconf(_SC_PAGESIZE);
 
 // The files of a directory: name and bytes.
 using Files = std::map<std::string, std::string>;
@@ -52,7 +52,7 @@ using Files = std::map<std::string, std::string>;
 // Whole pages that the files take on a tmpfs.
 long pages(const Files& files) {
   long n = 0;
-  for (const auto& f : files) n += (static_cast<long>(f.second.size()) + kPage - 1) / kPage;
+  for (const auto& f : files) n += (static_cast<long>(f.second.size()) + pageBytes - 1) / pageBytes;
   return n;
 }
 
@@ -159,41 +159,41 @@ class Faults : public Magwex {
       EXPECT_TRUE(contents("out") == full) << what << ": the output differs from a clean run";
     } else {
       EXPECT_EQ(r.status, 1) << what;
-      EXPECT_TRUE(endsWith(r.err, kWriteError)) << what << ": " << r.err;
+      EXPECT_TRUE(endsWith(r.err, writeError)) << what << ": " << r.err;
     }
   }
 };
 
 // Three days and three shorter days of the same dates: a few pages of data
 // each, so that a disk of one page more or less fills in another place.
-const std::vector<DayFile> kFullDays = {
+const std::vector<DayFile> fullDays = {
     {"20220830.G90", "08/30/2022", "30.08.2022 00:00:00.000000", 6000},
     {"20220831.G90", "08/31/2022", "31.08.2022 00:00:00.000000", 3000},
     {"20220901.G90", "09/01/2022", "01.09.2022 00:00:00.000000", 1500}};
-const std::vector<DayFile> kShortDays = {
+const std::vector<DayFile> shortDays = {
     {"20220830.G90", "08/30/2022", "30.08.2022 00:00:00.000000", 2000},
     {"20220831.G90", "08/31/2022", "31.08.2022 00:00:00.000000", 1000},
     {"20220901.G90", "09/01/2022", "01.09.2022 00:00:00.000000", 500}};
 
 TEST_F(Faults, FullDiskAtAnyPointLeavesNoStaleDescription) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-  putDays("full", kFullDays);
-  putDays("short", kShortDays);
+  putDays("full", fullDays);
+  putDays("short", shortDays);
   // A comment of more than a page makes a description that fills the disk
   // while it is written.
   for (const std::string& comment : {std::string("test"), std::string(6000, 'c')}) {
-    std::vector<std::string> meta = kMeta;
+    std::vector<std::string> meta = siteLines;
     meta.back() = comment;
     put("m.met", lines(meta));
-    const Files full = reference("full", kFullDays, meta);
-    const Files shorter = reference("short", kShortDays, meta);
+    const Files full = reference("full", fullDays, meta);
+    const Files shorter = reference("short", shortDays, meta);
     for (const Files* existing : {static_cast<const Files*>(nullptr), &shorter}) {
       int status = -1;
       for (long n = 1; n <= pages(full) + 1; ++n) {
         const std::string what = std::to_string(comment.size()) + "-byte comment, " +
                                  (existing ? "over shorter days, " : "") + std::to_string(n) +
                                  " pages";
-        Tmpfs disk(work + "out", n * kPage);
+        Tmpfs disk(work + "out", n * pageBytes);
         if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs: " << disk.error;
         if (existing && !fill("out", *existing)) continue;
         const Result r = run({"full", "out", "m.met"});
@@ -208,13 +208,13 @@ TEST_F(Faults, FullDiskAtAnyPointLeavesNoStaleDescription) {
 
 TEST_F(Faults, DescriptionThatDoesNotFitIsLeftEmpty) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-  Tmpfs disk(work + "out", kPage);
+  Tmpfs disk(work + "out", pageBytes);
   if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs: " << disk.error;
   const std::string base = work + "out/x";
   {
     wex w;
     w.create(base);
-    w.Comment(std::string(2 * kPage, 'c'));
+    w.Comment(std::string(2 * pageBytes, 'c'));
     EXPECT_FALSE(w.close(0));
     EXPECT_EQ(w.Status(), iwex::descriptionFailed);
   }
@@ -233,8 +233,8 @@ TEST_F(Faults, KilledRunsLeaveNoStaleDescription) {
   putDays("full", full_days);
   putDays("short", short_days);
   put("m.met", metaText());
-  const Files full = reference("full", full_days, kMeta);
-  const Files shorter = reference("short", short_days, kMeta);
+  const Files full = reference("full", full_days, siteLines);
+  const Files shorter = reference("short", short_days, siteLines);
   auto over_shorter = [&] {
     fs::remove_all(work + "out");
     mkdir("out");
@@ -250,9 +250,9 @@ TEST_F(Faults, KilledRunsLeaveNoStaleDescription) {
   std::mt19937 random(20220830);
   std::uniform_int_distribution<long> moment(0, span.count() * 5 / 4);
 
-  constexpr int kTries = 60;
+  constexpr int tries = 60;
   const clock::time_point deadline = clock::now() + std::chrono::seconds(3);
-  for (int k = 0; k < kTries && clock::now() < deadline; ++k) {
+  for (int k = 0; k < tries && clock::now() < deadline; ++k) {
     over_shorter();
     const std::chrono::microseconds at(moment(random));
     const pid_t pid = start({"full", "out", "m.met"});

@@ -25,18 +25,18 @@ namespace {
 // memory, the redzones of its blocks and the quarantine of freed ones, so
 // that build gets wider bounds.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
+constexpr bool sanitizedBuild = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
+constexpr bool sanitizedBuild = true;
 #else
-constexpr bool kSanitized = false;
+constexpr bool sanitizedBuild = false;
 #endif
 #else
-constexpr bool kSanitized = false;
+constexpr bool sanitizedBuild = false;
 #endif
 
-long mib(long plain, long sanitized) { return 1024 * (kSanitized ? sanitized : plain); }
+long mib(long plain, long sanitized) { return 1024 * (sanitizedBuild ? sanitized : plain); }
 
 // Text with every '@' turned into a NUL byte.
 std::string nul(std::string s) {
@@ -50,7 +50,7 @@ std::string at(const std::string& time, const std::string& value) {
 }
 
 // Bytes of the long lines below: ten megabytes.
-constexpr std::size_t kLongLine = 10u << 20;
+constexpr std::size_t longLine = 10u << 20;
 
 class Hostile : public Magwex {
  protected:
@@ -112,9 +112,9 @@ TEST_F(Hostile, OutputThatCannotBeWrittenStopsTheRun) {
     if (c.blocked) mkdir(std::string("out/") + c.blocked);
     const Result r = run({"in", c.outdir, "m.met"});
     EXPECT_EQ(r.status, 1) << c.what;
-    EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(2) + kSampling)
+    EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(2) + samplingLine)
         << c.what;
-    EXPECT_EQ(r.err, times("31.08.2022 10:00:00.000", "31.08.2022 10:00:01.000") + kWriteError)
+    EXPECT_EQ(r.err, times("31.08.2022 10:00:00.000", "31.08.2022 10:00:01.000") + writeError)
         << c.what;
     EXPECT_EQ(file("m.met"), metaText()) << c.what;
     const std::vector<std::string> left =
@@ -135,8 +135,8 @@ TEST_F(Hostile, ReadOnlyOutputDirectoryStopsTheRun) {
   const Result r = run({"in", "out", "m.met"});
   fs::permissions(work + "out", fs::perms::owner_all);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(1) + kSampling);
-  EXPECT_EQ(r.err, times("31.08.2022 10:00:00.000", "31.08.2022 10:00:00.000") + kWriteError);
+  EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(1) + samplingLine);
+  EXPECT_EQ(r.err, times("31.08.2022 10:00:00.000", "31.08.2022 10:00:00.000") + writeError);
   EXPECT_TRUE(files("out").empty());
 }
 
@@ -180,7 +180,7 @@ TEST_F(Hostile, NulByteIsAnOrdinaryCharacterOfItsField) {
   put("in/20220831.G90", text);
   const Result r = convert();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(readings) + kSampling);
+  EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(readings) + samplingLine);
   EXPECT_EQ(r.err, times("31.08.2022 10:00:00.000", "31.08.2022 10:00:09.000"));
   EXPECT_EQ(file("out/20220831.1"), f4(grid));
   EXPECT_EQ(file("out/20220831.wex"), description("31.08.2022 10:00:00.000000", 10, "20220831"));
@@ -203,7 +203,7 @@ TEST_F(Hostile, TenMegabyteLineWithoutLineFeedGivesNoReading) {
   };
   for (const Case& c : cases) {
     fs::remove_all(work + "out");
-    putRepeated("in/20220831.G90", c.head, c.piece, kLongLine);
+    putRepeated("in/20220831.G90", c.head, c.piece, longLine);
     const Result r = convert();
     EXPECT_EQ(r.status, 0) << c.what;
     EXPECT_LT(r.peakKib, mib(128, 256)) << c.what;
@@ -212,7 +212,7 @@ TEST_F(Hostile, TenMegabyteLineWithoutLineFeedGivesNoReading) {
       EXPECT_EQ(r.err, "Skipping day file in/20220831.G90: no readings\n") << c.what;
       EXPECT_TRUE(files("out").empty()) << c.what;
     } else {
-      EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(2) + kSampling)
+      EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(2) + samplingLine)
           << c.what;
       EXPECT_EQ(r.err, times("31.08.2022 10:00:00.000", "31.08.2022 10:00:01.000")) << c.what;
       EXPECT_EQ(file("out/20220831.1"), f4({1.5, 2.5})) << c.what;
@@ -226,8 +226,8 @@ TEST_F(Hostile, TenMegabyteNeighbourLineIsNotRejoined) {
   const std::string split = rec("09/01/2022", "000000.00", "9.5");
   put("in/20220831.G90", lines({split.substr(26), at("100000.00", "1.5"), at("100001.00", "2.5"),
                                 split.substr(0, 26)}));
-  putRepeated("in/20220830.G90", "", at("235959.00", "8.5"), kLongLine);
-  putRepeated("in/20220901.G90", "", std::string(4096, '\0'), kLongLine);
+  putRepeated("in/20220830.G90", "", at("235959.00", "8.5"), longLine);
+  putRepeated("in/20220901.G90", "", std::string(4096, '\0'), longLine);
   const Result r = convert();
   const std::string skipped = ": no readings\n";
   const auto [out, err] = transcript({
@@ -236,7 +236,7 @@ TEST_F(Hostile, TenMegabyteNeighbourLineIsNotRejoined) {
         "Skipping day file in/20220830.G90" + skipped}},
       {"20220831.G90",
        {dayHead("in/20220831.G90") + neighbourLine("in/20220830.G90") +
-            neighbourLine("in/20220901.G90") + done(2) + kSampling,
+            neighbourLine("in/20220901.G90") + done(2) + samplingLine,
         times("31.08.2022 10:00:00.000", "31.08.2022 10:00:01.000")}},
       {"20220901.G90",
        {dayHead("in/20220901.G90") + neighbourLine("in/20220831.G90") + done(0),
@@ -273,7 +273,7 @@ TEST_F(Hostile, TenReadingsASecondKeepTheLastOfEachSecond) {
   f.close();
   const Result r = convert();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(864000) + kSampling);
+  EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(864000) + samplingLine);
   EXPECT_EQ(r.err, times("31.08.2022 00:00:00.000", "31.08.2022 23:59:59.900"));
   EXPECT_LT(r.peakKib, mib(128, 256));
   EXPECT_EQ(file("out/20220831.1"), f4(grid));
@@ -290,7 +290,7 @@ TEST_F(Hostile, GridOfTwentyMillionSamplesIsWrittenInBoundedMemory) {
              rec("08/20/2022", "113319.00", "3.5")}));
   const Result r = convert();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220101.G90") + done(3) + kSampling);
+  EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220101.G90") + done(3) + samplingLine);
   EXPECT_EQ(r.err, times("01.01.2022 00:00:00.000", "20.08.2022 11:33:19.000"));
   EXPECT_LT(r.peakKib, mib(48, 64));
   EXPECT_EQ(fs::file_size(work + "out/20220101.1"), 4u * n);
@@ -328,7 +328,7 @@ TEST_F(Hostile, ThousandDaysConvertInBoundedMemory) {
     d.out = dayHead("in/" + c.name);
     if (k > 0) d.out += neighbourLine("in/" + calendar(k - 1).name);
     if (k < days - 1) d.out += neighbourLine("in/" + calendar(k + 1).name);
-    d.out += done(2) + kSampling;
+    d.out += done(2) + samplingLine;
     d.err = times(c.dmy + " 00:00:00.000", c.dmy + " 00:00:01.000");
   }
   const Result r = convert();

@@ -33,7 +33,7 @@ TEST_F(Magwex, WrongArgumentCountPrintsBannerAndExitsWithTwo) {
     const Result r = run(args);
     EXPECT_EQ(r.status, 2) << args.size();
     EXPECT_EQ(r.out, "") << args.size();
-    EXPECT_EQ(r.err, kBanner) << args.size();
+    EXPECT_EQ(r.err, banner) << args.size();
     EXPECT_TRUE(files("out").empty()) << args.size();
   }
 }
@@ -84,7 +84,7 @@ TEST_F(Magwex, MetadataLinesAreKeptAsRead) {
     put("m.met", c.text);
     const Result r = run({"in", "out", "m.met"});
     EXPECT_EQ(r.status, 0) << c.text;
-    EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(1) + kSampling)
+    EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(1) + samplingLine)
         << c.text;
     EXPECT_EQ(file("out/20220831.wex"),
               description("31.08.2022 00:00:00.000000", 1, "20220831", c.written))
@@ -149,7 +149,7 @@ TEST_F(Magwex, DirectoryArgumentsGetOneSlash) {
   for (const char* in : {"in", "in/"}) {
     const Result r = run({in, "out/", "m.met"});
     EXPECT_EQ(r.status, 0) << in;
-    EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(1) + kSampling) << in;
+    EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(1) + samplingLine) << in;
     EXPECT_EQ(files("out"), (std::vector<std::string>{"20220831.1", "20220831.wex"})) << in;
   }
 }
@@ -166,10 +166,10 @@ TEST_F(Magwex, AnyTwelveCharacterNameEndingInG90IsListedInListingOrder) {
   // in full.
   const auto [out, err] = transcript({
       {"20220831_G90",
-       {dayHead("in/20220831_G90") + neighbourLine("in/20220901.G90") + done(1) + kSampling,
+       {dayHead("in/20220831_G90") + neighbourLine("in/20220901.G90") + done(1) + samplingLine,
         times("31.08.2022 00:00:00.000", "31.08.2022 00:00:00.000")}},
       {"20220901.G90",
-       {dayHead("in/20220901.G90") + done(1) + kSampling,
+       {dayHead("in/20220901.G90") + done(1) + samplingLine,
         times("01.09.2022 00:00:00.000", "01.09.2022 00:00:00.000")}},
   });
   EXPECT_EQ(r.status, 0);
@@ -195,7 +195,7 @@ TEST_F(Magwex, NeighbourOutsideTheYearRangeStopsTheRun) {
     const Result r = convert();
     EXPECT_EQ(r.status, 1) << c.day;
     EXPECT_EQ(r.out, metaLine("m.met") + dayHead(std::string("in/") + c.day)) << c.day;
-    EXPECT_EQ(r.err, kDateError) << c.day;
+    EXPECT_EQ(r.err, dateError) << c.day;
     EXPECT_TRUE(files("out").empty()) << c.day;
   }
 }
@@ -208,7 +208,7 @@ TEST_F(Magwex, DateCheckComesBeforeAnyNeighbourIsRead) {
       {"21001230.G90",
        {dayHead("in/21001230.G90") + neighbourLine("in/21001231.G90") + done(0),
         "Skipping day file in/21001230.G90: no readings\n"}},
-      {"21001231.G90", {dayHead("in/21001231.G90"), kDateError, true}},
+      {"21001231.G90", {dayHead("in/21001231.G90"), dateError, true}},
   });
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, out);
@@ -225,10 +225,10 @@ TEST_F(Magwex, SplitMidnightRecordIsAReadingOfBothDays) {
   const Result r = convert();
   const auto [out, err] = transcript({
       {"20220831.G90",
-       {dayHead("in/20220831.G90") + neighbourLine("in/20220901.G90") + done(3) + kSampling,
+       {dayHead("in/20220831.G90") + neighbourLine("in/20220901.G90") + done(3) + samplingLine,
         times("31.08.2022 23:59:58.000", "01.09.2022 00:00:00.000")}},
       {"20220901.G90",
-       {dayHead("in/20220901.G90") + neighbourLine("in/20220831.G90") + done(2) + kSampling,
+       {dayHead("in/20220901.G90") + neighbourLine("in/20220831.G90") + done(2) + samplingLine,
         times("01.09.2022 00:00:00.000", "01.09.2022 00:00:01.000")}},
   });
   EXPECT_EQ(r.status, 0);
@@ -254,7 +254,7 @@ TEST_F(Magwex, FullDayFillsEveryGridPoint) {
   put("in/20220831.G90", text);
   const Result r = convert();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(86400) + kSampling);
+  EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(86400) + samplingLine);
   EXPECT_EQ(r.err, times("31.08.2022 00:00:00.000", "31.08.2022 23:59:59.000"));
   EXPECT_EQ(file("out/20220831.1"), f4(grid));
   EXPECT_EQ(file("out/20220831.wex"),
@@ -352,8 +352,8 @@ TEST_F(Magwex, ReadingsArePlacedOnTheGridByTheirTimestamps) {
     put("in/20220831.G90", text);
     const Result r = convert();
     EXPECT_EQ(r.status, 0) << c.what;
-    EXPECT_EQ(r.out,
-              metaLine("m.met") + dayHead("in/20220831.G90") + done(c.day.size() / 2) + kSampling)
+    EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(c.day.size() / 2) +
+                         samplingLine)
         << c.what;
     EXPECT_EQ(r.err, times(c.start, c.end)) << c.what;
     EXPECT_EQ(file("out/20220831.1"), f4(c.grid)) << c.what;
@@ -382,10 +382,10 @@ TEST_F(Magwex, RejoinedRecordAtNextMidnightEndsTheGrid) {
   const Result r = convert();
   const auto [out, err] = transcript({
       {"20220831.G90",
-       {dayHead("in/20220831.G90") + neighbourLine("in/20220901.G90") + done(86401) + kSampling,
+       {dayHead("in/20220831.G90") + neighbourLine("in/20220901.G90") + done(86401) + samplingLine,
         times("31.08.2022 00:00:00.000", "01.09.2022 00:00:00.000")}},
       {"20220901.G90",
-       {dayHead("in/20220901.G90") + neighbourLine("in/20220831.G90") + done(1) + kSampling,
+       {dayHead("in/20220901.G90") + neighbourLine("in/20220831.G90") + done(1) + samplingLine,
         times("01.09.2022 00:00:00.000", "01.09.2022 00:00:00.000")}},
   });
   std::vector<double> grid(86401, 49000.0);
@@ -413,7 +413,7 @@ TEST_F(Magwex, FileThatCannotBeOpenedStopsTheRun) {
     const Result r = convert();
     EXPECT_EQ(r.status, 1) << dir;
     EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/" + listing("in").front())) << dir;
-    EXPECT_EQ(r.err, kOpenError) << dir;
+    EXPECT_EQ(r.err, openError) << dir;
     EXPECT_TRUE(files("out").empty()) << dir;
   }
 }
@@ -423,8 +423,8 @@ TEST_F(Magwex, MissingOutputDirectoryStopsAtTheFirstWrite) {
   put("m.met", metaText());
   const Result r = run({"in", "nowhere", "m.met"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(1) + kSampling);
-  EXPECT_EQ(r.err, times("31.08.2022 00:00:00.000", "31.08.2022 00:00:00.000") + kWriteError);
+  EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(1) + samplingLine);
+  EXPECT_EQ(r.err, times("31.08.2022 00:00:00.000", "31.08.2022 00:00:00.000") + writeError);
   EXPECT_FALSE(exists("nowhere"));
 }
 
@@ -452,9 +452,10 @@ TEST_F(Magwex, FullDiskUnderAnOutputFileStopsTheRun) {
     fs::create_symlink("/dev/full", work + c.file);
     const Result r = run({"in", "out", "m.met"});
     EXPECT_EQ(r.status, 1) << what;
-    EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(c.readings) + kSampling)
+    EXPECT_EQ(r.out,
+              metaLine("m.met") + dayHead("in/20220831.G90") + done(c.readings) + samplingLine)
         << what;
-    EXPECT_EQ(r.err, times(clock(0), clock(c.readings - 1)) + kWriteError) << what;
+    EXPECT_EQ(r.err, times(clock(0), clock(c.readings - 1)) + writeError) << what;
     // No description is written for the failed day.
     if (std::string(c.file) != "out/20220831.wex") {
       EXPECT_FALSE(exists("out/20220831.wex")) << what;
@@ -535,7 +536,7 @@ TEST_F(Magwex, RunGoesOnAfterASkippedDay) {
     const auto [out, err] = transcript({
         {c.name, {c.lines, c.err}},
         {"20220905.G90",
-         {dayHead("in/20220905.G90") + done(1) + kSampling,
+         {dayHead("in/20220905.G90") + done(1) + samplingLine,
           times("05.09.2022 00:00:00.000", "05.09.2022 00:00:00.000")}},
     });
     EXPECT_EQ(r.status, c.status) << c.name;
@@ -555,7 +556,8 @@ TEST_F(Magwex, NamePartsAreReadAsLeadingNumbers) {
     put(std::string("in/") + name, rec("08/03/2022", "000000.00", "1.00") + "\n");
     const Result r = convert();
     EXPECT_EQ(r.status, 0) << name;
-    EXPECT_EQ(r.out, metaLine("m.met") + dayHead(std::string("in/") + name) + done(1) + kSampling)
+    EXPECT_EQ(r.out,
+              metaLine("m.met") + dayHead(std::string("in/") + name) + done(1) + samplingLine)
         << name;
     const std::string base = std::string(name).substr(0, 8);
     EXPECT_EQ(files("out"), (std::vector<std::string>{base + ".1", base + ".wex"})) << name;
@@ -579,7 +581,7 @@ TEST_F(Magwex, RecordsWithoutDateTimeAndValueGiveNoReading) {
   put("in/20220831.G90", text);
   const Result r = convert();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(2) + kSampling);
+  EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(2) + samplingLine);
   EXPECT_EQ(file("out/20220831.1"), f4({1, U, 2}));
 }
 
@@ -591,7 +593,7 @@ TEST_F(Magwex, CrLfDayFileGivesTheSameDatasetAsLf) {
     put("in/20220831.G90", lines(recs, end));
     const Result r = convert();
     EXPECT_EQ(r.status, 0) << (end[0] == '\r');
-    EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(3) + kSampling);
+    EXPECT_EQ(r.out, metaLine("m.met") + dayHead("in/20220831.G90") + done(3) + samplingLine);
     EXPECT_EQ(file("out/20220831.1"), f4({1.25, 2.25, U, 3.25}));
     EXPECT_EQ(file("out/20220831.wex"), description("31.08.2022 00:00:00.000000", 4, "20220831"));
   }
