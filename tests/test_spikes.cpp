@@ -174,8 +174,9 @@ struct Day {
   std::vector<int> spikes;
 };
 
+constexpr double pi = 3.14159265358979;
+
 std::vector<Day> days() {
-  constexpr double pi = 3.14159265358979;
   return {
       {"quiet, nothing off", 3600, quiet, {}},
       {"one sample 20 nT off", 3600, [](int i) { return quiet(i) + (i == 1800 ? 20 : 0); }, {1800}},
@@ -205,11 +206,11 @@ std::vector<Day> days() {
        {}},
       {"pulsation: 4 nT, period 40 s",
        3600,
-       [pi](int i) { return quiet(i) + 4 * std::sin(2 * pi * i / 40); },
+       [](int i) { return quiet(i) + 4 * std::sin(2 * pi * i / 40); },
        {}},
       {"pulsation: 3 nT, period 20 s",
        3600,
-       [pi](int i) { return quiet(i) + 3 * std::sin(2 * pi * i / 20); },
+       [](int i) { return quiet(i) + 3 * std::sin(2 * pi * i / 20); },
        {}},
       {"step of 10 nT", 3600, [](int i) { return quiet(i) + (i >= 1800 ? 10 : 0); }, {}},
       {"spike at both ends",
