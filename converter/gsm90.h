@@ -53,8 +53,10 @@ struct FileLines {
 };
 
 // A day file is read in pieces of this size, each read from the cache while
-// it is converted.
-constexpr std::size_t pieceSize = 1 << 17;
+// it is converted. Pieces of 64 KiB converted faster than those of 32 or of
+// 128 KiB and more on every layout measured: the piece and the part of the
+// grid it fills stay in the core's own caches.
+constexpr std::size_t pieceSize = 1 << 16;
 
 // The buffer that a day file is read through, on a 64-byte boundary: reads
 // into a buffer off it were several times slower on some machines.

@@ -102,8 +102,9 @@ inline long long clockSeconds(const char* t) {
 }
 
 // How the fraction of a clock is read: there is none, it is one digit, two
-// (the most usual: one pair), or three to seven.
-enum class FractionKind { none, tenths, hundredths, digits };
+// (the most usual: one pair), three (milliseconds: a pair and a digit), or
+// four to seven.
+enum class FractionKind { none, tenths, hundredths, thousandths, digits };
 
 // Sixteen bytes compared at once: a vector of the compiler (GCC and Clang),
 // which uses the machine's vector instructions where it has them.
@@ -185,17 +186,13 @@ struct RunOf {
         time(s.time),
         wholeEnd(s.wholeEnd),
         valueEnd(s.valueEnd),
-        fractionShift(8 * (8 - s.fraction)),
-        seventh(s.fraction == mostDigits),
-        fractionScale(s.fraction == 0 || seventh ? 0 : tens[mostDigits - 1 - s.fraction]),
+        fractionBytes((Word{1} << (8 * s.fraction)) - 1),
         decimalsShift(8 * s.decimals),
         wholeScale(tens[s.decimals]),
         wholeBytes(s.wholeBytes),
         decimalBytes(s.decimalBytes) {}
   unsigned size, time, wholeEnd, valueEnd;
-  unsigned fractionShift;  // 8 * (8 - fraction digits)
-  bool seventh;            // seven fraction digits, rounded
-  std::uint64_t fractionScale;
+  Word fractionBytes;      // the first `fraction` bytes of a word
   unsigned decimalsShift;  // 8 * decimals
   std::uint64_t wholeScale;
   Word wholeBytes, decimalBytes;
@@ -203,16 +200,23 @@ struct RunOf {
 
 // Microseconds of the fraction digits at f, as DT::frd counts them: padded
 // to seven digits, tenths of a microsecond rounded half up, which only the
-// seventh digit needs.
+// seventh digit needs. Of four to seven digits, the bytes after them made
+// zeros pad them to eight digits, hundredths of a microsecond: rounded half
+// up to microseconds, as the tenths would be, since the eighth digit is 0.
 template <FractionKind kind>
 inline long long fractionUs(const char* f, const RunOf& r) {
-  constexpr long long usPerTenth = DT::usPerS / 10, usPerHundredth = DT::usPerS / 100;
+  constexpr long long usPerTenth = DT::usPerS / 10, usPerHundredth = DT::usPerS / 100,
+                      usPerThousandth = DT::usPerS / 1000;
   if (kind == FractionKind::none) return 0;
   if (kind == FractionKind::tenths) return (*f - '0') * usPerTenth;
   if (kind == FractionKind::hundredths)
     return static_cast<long long>(digitPairs(load(f)) & 0xFF) * usPerHundredth;
-  const std::uint64_t n = eightDigits(load(f) << r.fractionShift);
-  return static_cast<long long>(r.seventh ? (n + 5) / 10 : n * r.fractionScale);
+  if (kind == FractionKind::thousandths)
+    return static_cast<long long>(digitPairs(load(f)) & 0xFF) * usPerHundredth +
+           (f[2] - '0') * usPerThousandth;
+  constexpr std::uint64_t hundredthsPerUs = 100;
+  const std::uint64_t n = eightDigits(load(f) & r.fractionBytes);
+  return static_cast<long long>((n + hundredthsPerUs / 2) / hundredthsPerUs);
 }
 
 // The digits of the value of a line as one integer: the whole part moved
@@ -287,6 +291,8 @@ inline std::size_t quickLines(const char* p, std::size_t n, LineShape& shape, Qu
       return quick::linesOf<FractionKind::tenths>(p, n, shape, b);
     case 2:
       return quick::linesOf<FractionKind::hundredths>(p, n, shape, b);
+    case 3:
+      return quick::linesOf<FractionKind::thousandths>(p, n, shape, b);
     default:
       return quick::linesOf<FractionKind::digits>(p, n, shape, b);
   }

@@ -260,27 +260,36 @@ using Floats2 = float __attribute__((vector_size(8)));
 // directly would leave the float range.
 constexpr double negOverflow = -0x1.ffffffp127;
 
-// The f4 bits of the samples (x[i] - base) / k + w (unit: k is 1 and not
-// divided by), i from `from` to `to` - 1, at b: those of getValid<float>, and Undef where x[i] is
-// not valid. They are chosen without branches, so that two are encoded at once: each is first made
-// a double that narrows exactly or within the float range.
-void putF4(const double* x, int from, int to, double base, double k, bool unit, double w, char* b) {
-  constexpr double lowest = std::numeric_limits<float>::lowest();
-  constexpr double highest = static_cast<double>(UNDEF::maxValid);
-  constexpr double undef = static_cast<double>(UNDEF::Undef);
+constexpr double f4Lowest = std::numeric_limits<float>::lowest();
+constexpr double f4Highest = static_cast<double>(UNDEF::maxValid);
+constexpr double f4Undef = static_cast<double>(UNDEF::Undef);
+
+// The doubles that the pair y of samples v narrows to as getValid<float>
+// gives them, and Undef where v is not valid, chosen without branches: each
+// is made a double that narrows exactly or within the float range.
+Doubles2 keptF4(Doubles2 v, Doubles2 y) {
   constexpr double minusInfinity = -std::numeric_limits<double>::infinity();
+  Doubles2 kept = y < f4Lowest ? f4Lowest : y;
+  kept = kept > f4Highest ? f4Highest : kept;
+  kept = y <= negOverflow ? minusInfinity : kept;
+  const auto stored = (v < static_cast<double>(UNDEF::tUndef)) & (y <= f4Highest);
+  return stored ? kept : f4Undef;
+}
+
+// The f4 bits of the samples (x[i] - base) / k + w (unit: k is 1 and not
+// divided by), i from `from` to `to` - 1, at b, two at a time: those of
+// getValid<float>, and Undef where x[i] is not valid. A pair of valid
+// samples within the float range, nearly every pair, narrows as it is.
+void putF4(const double* x, int from, int to, double base, double k, bool unit, double w, char* b) {
   int i = from;
   for (; i + 2 <= to; i += 2, b += 8) {
     Doubles2 v;
     std::memcpy(&v, x + i, sizeof v);
     const Doubles2 d = v - base;
     const Doubles2 y = (unit ? d : d / k) + w;
-    Doubles2 kept = y < lowest ? lowest : y;
-    kept = kept > highest ? highest : kept;
-    kept = y <= negOverflow ? minusInfinity : kept;
-    const auto stored = (v < static_cast<double>(UNDEF::tUndef)) & (y <= highest);
-    kept = stored ? kept : undef;
-    const Floats2 f = __builtin_convertvector(kept, Floats2);
+    const auto plain =
+        (y >= f4Lowest) & (y <= f4Highest) & (v < static_cast<double>(UNDEF::tUndef));
+    const Floats2 f = __builtin_convertvector(plain[0] & plain[1] ? y : keptF4(v, y), Floats2);
     std::uint32_t bits[2];
     std::memcpy(bits, &f, sizeof bits);
     storeLe(b, bits[0]);

@@ -452,9 +452,10 @@ TEST_F(ChanTest, WriteStoresEveryCodeLittleEndian) {
   }
 }
 
-// Runs of an uncalibrated f4 channel are encoded two samples at a time:
-// every sample, in either place of a pair and as an odd last one, must get
-// the bytes of getValid<float>, or the sentinel where it is not valid.
+// Runs of an f4 channel are encoded two samples at a time: every sample, in
+// either place of a pair and as an odd last one, must get the bytes of
+// getValid<float>, or the sentinel where it is not valid, also where a
+// scale brings a sample that is not valid into the float range.
 TEST_F(ChanTest, F4RunsEncodeEverySampleAsGetValid) {
   const double values[] = {
       1.5,
@@ -478,7 +479,12 @@ TEST_F(ChanTest, F4RunsEncodeEverySampleAsGetValid) {
       3.4028235677973366e38};
   const std::size_t n = std::size(values);
   int channel = 0;
-  for (const double base : {0.0, -0.0, 100.0, -1e39}) {
+  struct Calibration {
+    double base, scale;
+  };
+  for (const Calibration cal : std::initializer_list<Calibration>{
+           {0.0, 1}, {-0.0, 1}, {100.0, 1}, {-1e39, 1}, {0.0, 1e10}}) {
+    const double base = cal.base;
     // Every value followed by every other, then one left over.
     std::vector<double> run;
     for (const double a : values)
@@ -486,17 +492,19 @@ TEST_F(ChanTest, F4RunsEncodeEverySampleAsGetValid) {
     run.push_back(values[n / 2]);
     auto c = newChan(++channel, chan::f4);
     c->base = base;
+    c->scale = cal.scale;
     Bytes expected;
     for (const double x : run) {
-      const float f =
-          UNDEF::isValid(x) ? c->getValid<float>((x - base) + chan::wBase[chan::f4]) : UNDEF::Undef;
+      const double y = (x - base) / cal.scale + chan::wBase[chan::f4];
+      const float f = UNDEF::isValid(x) ? c->getValid<float>(y) : UNDEF::Undef;
       std::uint32_t bits;
       std::memcpy(&bits, &f, sizeof bits);
       for (int k = 0; k < 4; ++k) expected.push_back(static_cast<unsigned char>(bits >> (8 * k)));
     }
     EXPECT_EQ(c->write(static_cast<int>(run.size()), run.data()), 0);
     c.reset();
-    EXPECT_EQ(hexText(readBytes(dataFile(channel))), hexText(expected)) << "base " << base;
+    EXPECT_EQ(hexText(readBytes(dataFile(channel))), hexText(expected))
+        << "base " << base << " scale " << cal.scale;
   }
 }
 
