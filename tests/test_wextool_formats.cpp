@@ -435,13 +435,18 @@ TEST(Reader, SeekReadsAStretchOfTheGridAndOnlyTheChannelAsked) {
   }
 }
 
-std::string svgOf(Dataset& d, int width = 400, int height = 240) {
+// The picture of several datasets, given in that order.
+std::string svgOf(const std::vector<Dataset*>& sets, int width = 960, int height = 400) {
   bool ok = false;
   std::string error;
   const std::string text =
-      written([&](Output& o, std::string& e) { return svg(d, width, height, o, e); }, ok, error);
+      written([&](Output& o, std::string& e) { return svg(sets, width, height, o, e); }, ok, error);
   EXPECT_TRUE(ok) << error;
   return text;
+}
+
+std::string svgOf(Dataset& d, int width = 400, int height = 240) {
+  return svgOf(std::vector<Dataset*>{&d}, width, height);
 }
 
 // The curve's path data.
@@ -516,16 +521,6 @@ TEST(Svg, MetadataOfAnyBytesGivesWellFormedText) {
   EXPECT_NE(text.find("&lt;A &amp; B&gt; &quot;q&quot;   \xC5\x9B ?: F [n&lt;T&gt;]"),
             std::string::npos)
       << text;
-}
-
-// The picture of several datasets, given in that order.
-std::string svgOf(const std::vector<Dataset*>& sets, int width = 960, int height = 400) {
-  bool ok = false;
-  std::string error;
-  const std::string text =
-      written([&](Output& o, std::string& e) { return svg(sets, width, height, o, e); }, ok, error);
-  EXPECT_TRUE(ok) << error;
-  return text;
 }
 
 // The picture without its subtitle, the one line that counts datasets.
