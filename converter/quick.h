@@ -184,17 +184,17 @@ struct RunOf {
         time(s.time),
         wholeEnd(s.wholeEnd),
         valueEnd(s.valueEnd),
-        fractionBytes(((Word{1} << (8 * std::min(s.fraction, usDigits))) - 1)
-                      << (8 * beforeFraction)),
+        fractionBytes(((Word{1} << (8 * s.fraction)) - 1) << (8 * beforeFraction)),
         roundUp(s.fraction == mostDigits ? '5' : noDigit),
         decimalsShift(8 * s.decimals),
         wholeScale(tens[s.decimals]),
         wholeBytes(s.wholeBytes),
         decimalBytes(s.decimalBytes) {}
   unsigned size, time, wholeEnd, valueEnd;
-  // The digits of the fraction that count whole microseconds, at most six,
-  // in the word that begins beforeFraction bytes before the fraction; the
-  // seventh digit from which they round up, noDigit when there is none.
+  // The digits of the fraction in the word that begins beforeFraction bytes
+  // before the fraction: a seventh falls off its top, leaving the six that
+  // count whole microseconds; the seventh digit from which they round up,
+  // noDigit when there is none.
   Word fractionBytes;
   unsigned roundUp;
   unsigned decimalsShift;  // 8 * decimals
