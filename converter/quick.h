@@ -52,7 +52,11 @@ namespace quick {
 using Word = std::uint64_t;
 constexpr Word ones = 0x0101010101010101;  // 1 in every byte
 constexpr Word high = 0x80 * ones;         // the high bit of every byte
-constexpr int mostDigits = 7;              // of a fraction, and of either part of a value
+constexpr unsigned mostDigits = 7;         // of a fraction, and of either part of a value
+constexpr unsigned usDigits = 6;           // of a fraction, that count whole microseconds
+// Bytes of a word before the fraction's six digits that leave them at its
+// top, and a byte value above every byte.
+constexpr unsigned beforeFraction = 2, noDigit = 0x100;
 constexpr std::uint64_t tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 // The same powers as doubles, exact: a quotient by one of them rounds once.
 constexpr double exactTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
@@ -151,31 +155,25 @@ bool learn(const char* p, LineShape& s);
 // their clocks.
 struct QuickBatch {
   static constexpr std::size_t most = 64;
-  double values[most];  // of the lines, from the integer of their digits on
-  long long us[most];   // of the clock from midnight
+  long long digits[most];  // of the values: the integer of their digits
+  long long us[most];      // of the clock from midnight
+  // The power of ten of the values' decimals, negative for a negative value:
+  // a quotient by it is exactly the negation of the quotient by its size.
+  double divisor = 1;
   std::size_t count = 0;
 };
 
-// The reading of line k of a batch read with the shape s: its value and the
-// timestamp from the midnight of the date.
+// The reading of line k of a batch read with the shape s: its value, as
+// str2double reads it (the integer of its digits, exact below 2^53, over an
+// exact power of ten: one rounding), and the timestamp from the midnight of
+// the date. The digits are converted and divided here, where the reading is
+// kept: off the longest chain of the reading loop, and with no pass of its
+// own over the batch. Taken with sign, they convert the quickest.
 inline Reading quickReading(const QuickBatch& b, std::size_t k, const LineShape& s) {
-  return Reading{b.values[k], DT::date(s.midnight + b.us[k])};
+  return Reading{static_cast<double>(b.digits[k]) / b.divisor, DT::date(s.midnight + b.us[k])};
 }
 
 namespace quick {
-
-// The values of the lines of a batch, as str2double reads them: the integer
-// of their digits (in values already, exact below 2^53) over the power of
-// ten of their decimals. A loop of its own, where the divisions go two at a
-// time.
-inline void divide(QuickBatch& b, const LineShape& s) {
-  const std::size_t n = b.count;
-  double* const v = b.values;
-  const double ten = exactTens[s.decimals];
-  for (std::size_t k = 0; k < n; ++k) v[k] /= ten;
-  if (s.negative)
-    for (std::size_t k = 0; k < n; ++k) v[k] = -v[k];
-}
 
 // What a run of lines of one shape takes of it, once for the run: where the
 // clock begins and where the value ends, how the fraction's digits and the
@@ -186,13 +184,19 @@ struct RunOf {
         time(s.time),
         wholeEnd(s.wholeEnd),
         valueEnd(s.valueEnd),
-        fractionBytes((Word{1} << (8 * s.fraction)) - 1),
+        fractionBytes(((Word{1} << (8 * s.fraction)) - 1) << (8 * beforeFraction)),
+        roundUp(s.fraction == mostDigits ? '5' : noDigit),
         decimalsShift(8 * s.decimals),
         wholeScale(tens[s.decimals]),
         wholeBytes(s.wholeBytes),
         decimalBytes(s.decimalBytes) {}
   unsigned size, time, wholeEnd, valueEnd;
-  Word fractionBytes;      // the first `fraction` bytes of a word
+  // The digits of the fraction in the word that begins beforeFraction bytes
+  // before the fraction: a seventh falls off its top, leaving the six that
+  // count whole microseconds; the seventh digit from which they round up,
+  // noDigit when there is none.
+  Word fractionBytes;
+  unsigned roundUp;
   unsigned decimalsShift;  // 8 * decimals
   std::uint64_t wholeScale;
   Word wholeBytes, decimalBytes;
@@ -200,9 +204,9 @@ struct RunOf {
 
 // Microseconds of the fraction digits at f, as DT::frd counts them: padded
 // to seven digits, tenths of a microsecond rounded half up, which only the
-// seventh digit needs. Of four to seven digits, the bytes after them made
-// zeros pad them to eight digits, hundredths of a microsecond: rounded half
-// up to microseconds, as the tenths would be, since the eighth digit is 0.
+// seventh digit needs. Of four to seven digits, the first six at the top of
+// a word whose other bytes are made zeros are the microseconds, padded; a
+// seventh digit of 5 or more adds one.
 template <FractionKind kind>
 inline long long fractionUs(const char* f, const RunOf& r) {
   constexpr long long usPerTenth = DT::usPerS / 10, usPerHundredth = DT::usPerS / 100,
@@ -214,9 +218,9 @@ inline long long fractionUs(const char* f, const RunOf& r) {
   if (kind == FractionKind::thousandths)
     return static_cast<long long>(digitPairs(load(f)) & 0xFF) * usPerHundredth +
            (f[2] - '0') * usPerThousandth;
-  constexpr std::uint64_t hundredthsPerUs = 100;
-  const std::uint64_t n = eightDigits(load(f) & r.fractionBytes);
-  return static_cast<long long>((n + hundredthsPerUs / 2) / hundredthsPerUs);
+  const std::uint64_t us = eightDigits(load(f - beforeFraction) & r.fractionBytes);
+  const unsigned seventh = static_cast<unsigned char>(f[usDigits]);
+  return static_cast<long long>(us + (seventh >= r.roundUp));
 }
 
 // The digits of the value of a line as one integer: the whole part moved
@@ -240,19 +244,18 @@ std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch
   // The line and the places of its reading move on together.
   const char* line = p;
   long long* us = b.us;
-  double* value = b.values;
+  long long* digits = b.digits;
   for (long long* const end = b.us + most;;) {
     const char* const time = line + r.time;
     const long long seconds = clockSeconds(time);
     if (seconds < 0) break;
     *us++ = seconds * DT::usPerS + fractionUs<kind>(time + 7, r);
-    // Below 2^53, so taken with sign, which converts the quickest.
-    *value++ = static_cast<double>(static_cast<long long>(valueDigits<wide>(line, r)));
+    *digits++ = static_cast<long long>(valueDigits<wide>(line, r));
     line += r.size;
     if (us == end || !fits(line, in)) break;
   }
   b.count = static_cast<std::size_t>(us - b.us);
-  divide(b, s);
+  b.divisor = s.negative ? -exactTens[s.decimals] : exactTens[s.decimals];
   return static_cast<std::size_t>(line - p);
 }
 
