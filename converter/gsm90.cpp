@@ -82,11 +82,7 @@ std::string_view nextField(std::string_view text, std::size_t& i) {
   return text.substr(b, i - b);
 }
 
-// Powers of ten that are exact doubles, and the bound below which every
-// integer is one.
-constexpr double exactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// The bound below which every integer is an exact double.
 constexpr std::uint64_t exactLimit = std::uint64_t{1} << 53;
 
 // Steps i over the digits of s there and returns their number. Adds them to
@@ -336,8 +332,8 @@ double str2double(std::string_view text) {
   // With digits below 2^53 and at most 22 decimals both operands are exact
   // doubles, and one division rounds correctly: the quotient is the double
   // nearest to the number, as from_chars gives it.
-  if (exact && decimals < std::size(exactTens)) {
-    const double v = static_cast<double>(m) / exactTens[decimals];
+  if (exact && decimals < std::size(quick::exactTens)) {
+    const double v = static_cast<double>(m) / quick::exactTens[decimals];
     return text[0] == '-' ? -v : v;
   }
   // Both converters round correctly; from_chars takes no '+' and leaves a

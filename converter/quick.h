@@ -58,8 +58,11 @@ constexpr unsigned usDigits = 6;           // of a fraction, that count whole mi
 // top, and a byte value above every byte.
 constexpr unsigned beforeFraction = 2, noDigit = 0x100;
 constexpr std::uint64_t tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-// The same powers as doubles, exact: a quotient by one of them rounds once.
-constexpr double exactTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+// The powers of ten that are exact doubles: a quotient by one of them rounds
+// once.
+constexpr double exactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The eight bytes at p as a word, the first one lowest.
 inline Word load(const char* p) {
