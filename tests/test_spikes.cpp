@@ -268,7 +268,7 @@ TEST(SpikeFinder, FindsIsolatedOutliersAndKeepsTheField) {
 
 // A channel of a made-up dataset: code, calibration and samples from its
 // offset on.
-struct Spec {
+struct MadeUpChannel {
   int code;
   double scale, sensitivity, base;
   std::vector<double> values;
@@ -278,16 +278,17 @@ struct Spec {
 
 const char* const dayStart = "30.08.2022 00:00:00";
 
-void writeDataset(const std::string& path, const std::vector<Spec>& specs,
+void writeDataset(const std::string& path, const std::vector<MadeUpChannel>& channels,
                   long long samplingUs = DT::usPerS) {
   std::filesystem::create_directories(common_errors::strpath(path));
   wex w;
   w.create(path);
   int length = 0;
-  for (const Spec& s : specs) length = std::max(length, s.offset + int(s.values.size()));
+  for (const MadeUpChannel& s : channels)
+    length = std::max(length, s.offset + int(s.values.size()));
   w.Date(DT::date(dayStart))->Sampling(DT::time(samplingUs))->Length(length)->Comment("made up");
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    const Spec& s = specs[i];
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    const MadeUpChannel& s = channels[i];
     chan* c = w.add(int(i) + 1, s.code, s.offset);
     c->Name(s.name)->Unit("nT");
     c->scale = s.scale;
@@ -396,7 +397,7 @@ void patchF4(const Scratch& dir, const std::string& name, int i, std::uint32_t b
 TEST(CleanedCopy, ChangesTheSpikesAloneBitForBitOnEveryCode) {
   Scratch dir("clean");
   const int count = 400;
-  std::vector<Spec> specs = {
+  std::vector<MadeUpChannel> channels = {
       {chan::u2, 0.1, 1, 48000, {}},
       {chan::u3, 0.01, 3, 12345.6, {}},  // odd calibrations, stored as the writer rounds them
       {chan::u4, 1e-7, 1, -5, {}},
@@ -404,13 +405,13 @@ TEST(CleanedCopy, ChangesTheSpikesAloneBitForBitOnEveryCode) {
       {chan::f4, 0.3, 7, 48000.1, {}, 20},
       {chan::f4, 1e-3, 1, 1e7, {}},  // a decoded value encodes to another float now and then
   };
-  for (std::size_t c = 0; c < specs.size(); ++c) {
+  for (std::size_t c = 0; c < channels.size(); ++c) {
     for (int i = 0; i < count; ++i) {
-      const double v = specs[c].base + std::sin(i * 0.3) + (i % 97 == 50 ? 25 : 0);
-      specs[c].values.push_back(i % 61 == 7 ? nan : v);
+      const double v = channels[c].base + std::sin(i * 0.3) + (i % 97 == 50 ? 25 : 0);
+      channels[c].values.push_back(i % 61 == 7 ? nan : v);
     }
   }
-  writeDataset(dir("in/d"), specs);
+  writeDataset(dir("in/d"), channels);
   // Floats that no value written through the library stores: above the largest
   // valid one, a NaN with a payload, minus zero, infinity.
   patchF4(dir, "in/d.4", 3, 0x7EB424CEu);  // 1.2e38
