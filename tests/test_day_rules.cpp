@@ -116,7 +116,7 @@ struct Layout {
   bool negative;  // the value's sign turned
 };
 
-const Layout kLayouts[] = {
+const Layout recordLayouts[] = {
     {"example", "", '/', " ", 2, "  ", "%8.2f", "  99  0000000000", false},
     {"one blank, no fraction", "", '-', " ", 0, " ", "%8.2f", " 99 0", false},
     {"tabs, three decimals", "", '/', "\t", 3, "\t", "%9.3f", "\t99\t0", false},
@@ -186,7 +186,7 @@ std::string layoutDay(const Layout& l, std::mt19937& rng, const std::string& end
 
 TEST(DayRules, LayoutsReadAsThePlainRules) {
   std::mt19937 rng(46);
-  for (const Layout& l : kLayouts) {
+  for (const Layout& l : recordLayouts) {
     ASSERT_EQ(record(l, 8, 31, 86399, std::string(l.fraction, '9'), 49234.125).size(),
               dayrules::recordSize)
         << l.name;
@@ -198,7 +198,7 @@ TEST(DayRules, LayoutsReadAsThePlainRules) {
   // before never fits.
   std::string mixed;
   for (int k = 0; k < 600; ++k) {
-    const Layout& l = kLayouts[static_cast<std::size_t>(k * 7) % std::size(kLayouts)];
+    const Layout& l = recordLayouts[static_cast<std::size_t>(k * 7) % std::size(recordLayouts)];
     mixed += record(l, 8, 31, 3600 + k, std::string(l.fraction, '5'), 1000.5 + k) +
              (k % 3 ? "\n" : "\r\n");
   }
@@ -231,14 +231,14 @@ TEST(DayRules, ValuesOfEveryWidthAndSign) {
 
 // ---- Line ends -------------------------------------------------------------------------
 
-const std::string kUsual = "08/31/2022 120000.00  49234.12  99  0000000000";
-const std::string kOther = "08-31-2022\t120001.125\t-4923.412\t7\t000000000000";
+const std::string usualRecord = "08/31/2022 120000.00  49234.12  99  0000000000";
+const std::string otherRecord = "08-31-2022\t120001.125\t-4923.412\t7\t000000000000";
 
 // A record with a carriage return put in each place, or in place of each
 // character, between records that the quick way takes: the rules remove it,
 // so only a record that is 46 characters without it yields a reading.
 TEST(DayRules, CarriageReturnsInEveryPlace) {
-  for (const std::string& r : {kUsual, kOther})
+  for (const std::string& r : {usualRecord, otherRecord})
     for (std::size_t k = 0; k <= r.size(); ++k)
       for (const char* end : {"\n", "\r\n"}) {
         std::string inserted = r, replaced = r;
@@ -256,7 +256,7 @@ TEST(DayRules, CarriageReturnsInEveryPlace) {
 // an empty one, and one whose edge line completes the line to 46 or misses
 // by one; the day's other lines are records the quick way takes.
 TEST(DayRules, EdgeLinesOfEveryLength) {
-  for (const std::string& r : {kUsual, kOther})
+  for (const std::string& r : {usualRecord, otherRecord})
     for (std::size_t n = 0; n <= r.size() + 1; ++n)
       for (const char* end : {"\n", "\r\n"}) {
         const std::string first = n <= r.size() ? r.substr(r.size() - n) : r + "1";
@@ -295,7 +295,7 @@ TEST(DayRules, EdgeLinesOfEveryLength) {
 // shape of the line before unless the rules read it alike.
 TEST(DayRules, OneCharacterChangesOfEveryLayout) {
   const std::string changes("0159/.:+-e \t\v\f\r\nx\0\xff", 20);
-  for (const Layout& l : kLayouts) {
+  for (const Layout& l : recordLayouts) {
     const std::string a = record(l, 8, 31, 43199, std::string(l.fraction, '7'), 4923.5),
                       b = record(l, 8, 31, 43201, std::string(l.fraction, '2'), 4923.25);
     std::string text;
@@ -315,11 +315,12 @@ TEST(DayRules, OneCharacterChangesOfEveryLayout) {
 // offset and in pieces of every size: the lines split by a piece read as
 // the whole text reads them.
 TEST(DayRules, PiecesSplitAtEveryOffset) {
-  const std::string text = kUsual.substr(20) + "\n" + kUsual + "\n" + kOther + "\r\n" + kUsual +
-                           "\r\n\r\n" + kUsual.substr(0, 9) + "\r" + kUsual.substr(9) + "\n" +
-                           std::string(70, 'y') + "\n" + kOther + "\n" + kUsual + "\n\n" + kOther +
-                           "\n" + kUsual.substr(0, 30);
-  const Text prev = "p\n" + kUsual.substr(0, 20), next = kOther.substr(30) + "\nq\n";
+  const std::string text = usualRecord.substr(20) + "\n" + usualRecord + "\n" + otherRecord +
+                           "\r\n" + usualRecord + "\r\n\r\n" + usualRecord.substr(0, 9) + "\r" +
+                           usualRecord.substr(9) + "\n" + std::string(70, 'y') + "\n" +
+                           otherRecord + "\n" + usualRecord + "\n\n" + otherRecord + "\n" +
+                           usualRecord.substr(0, 30);
+  const Text prev = "p\n" + usualRecord.substr(0, 20), next = otherRecord.substr(30) + "\nq\n";
   for (const Text& p : {Text(), prev})
     for (const Text& n : {Text(), next}) {
       for (std::size_t k = 0; k <= text.size(); ++k)

@@ -44,7 +44,7 @@ std::vector<std::string> withOneChange(const std::vector<std::string>& texts,
 }
 
 // Digits, separators, signs, whitespace and a NUL byte.
-const std::string kChanges("0123569/.:+- \tax\0", 17);
+const std::string changedBytes("0123569/.:+- \tax\0", 17);
 
 TEST(FastPath, TimestampAgreesWithTheDateTimeTextOnOddFields) {
   const std::vector<std::string> dates = {
@@ -85,8 +85,8 @@ TEST(FastPath, TimestampAgreesWithTheDateTimeTextOnOddFields) {
       for (const std::string& t : ts)
         ASSERT_EQ(timestamp(d, t).us, textStamp(d, t)) << "date '" << d << "' time '" << t << "'";
   };
-  agree(withOneChange(dates, kChanges), times);
-  agree(dates, withOneChange(times, kChanges));
+  agree(withOneChange(dates, changedBytes), times);
+  agree(dates, withOneChange(times, changedBytes));
 }
 
 TEST(FastPath, TimestampAgreesWithTheDateTimeTextOnGeneratedReadings) {
@@ -244,7 +244,7 @@ TEST(FastPath, UsualRecordsGiveThePlainReading) {
   // A usual record after each record: the one of the date before it is then
   // reused or replaced.
   std::vector<std::string> lines;
-  for (const std::string& r : withOneChange(usual, kChanges + "\v\f\xff\xfa\x80")) {
+  for (const std::string& r : withOneChange(usual, changedBytes + "\v\f\xff\xfa\x80")) {
     lines.push_back(r);
     lines.push_back(usual[lines.size() % usual.size()]);
   }
