@@ -191,12 +191,6 @@ std::string option(const Parsed& p, const std::string& name, const std::string& 
   return it == p.options.end() ? fallback : it->second;
 }
 
-// Reports error for the dataset name; returns false.
-bool refuse(const std::string& name, const std::string& error, std::ostream& err) {
-  err << "wextool: " << name << ": " << error << "\n";
-  return false;
-}
-
 // The status of a command that printed through o: failed, with the reason on
 // err, when what it printed could not all be written.
 int finish(Output& o, int status, std::ostream& err) {

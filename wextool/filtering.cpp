@@ -1,7 +1,5 @@
 #include "filtering.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -10,6 +8,7 @@
 #include <utility>
 
 #include "filter.h"
+#include "output.h"
 #include "times.h"
 
 namespace wextool {
@@ -44,16 +43,6 @@ struct Label {
   std::string name, unit;
 };
 
-// A file by its device and inode, so that an output never replaces an input.
-using FileId = std::pair<dev_t, ino_t>;
-
-bool fileId(const std::string& path, FileId& id) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return false;
-  id = {st.st_dev, st.st_ino};
-  return true;
-}
-
 // One input dataset; its samples lie at the whole seconds first .. last
 // (counted from 00:00:00 of day number 0).
 struct Input {
@@ -67,10 +56,6 @@ struct Input {
   std::unique_ptr<Dataset> data;  // open while its samples are needed
   bool refused = false;
 };
-
-void report(std::ostream& err, const std::string& name, const std::string& text) {
-  err << "wextool: " << name << ": " << text << "\n";
-}
 
 std::string writeProblem(int status) {
   switch (status) {
@@ -145,7 +130,7 @@ bool gather(const std::vector<std::string>& names, std::vector<Input>& inputs,
     if (openInput(name, d, error)) {
       inputs.push_back(describe(name, d.set, files));
     } else {
-      report(err, name, error);
+      refuse(name, error, err);
       ok = false;
     }
   }
@@ -167,9 +152,10 @@ bool unite(std::vector<Input>& inputs, std::vector<Label>& labels, std::ostream&
       const auto it = std::find_if(labels.begin(), labels.end(),
                                    [&](const Label& k) { return k.number == l.number; });
       if (it != labels.end() && (it->name != l.name || it->unit != l.unit)) {
-        report(err, in.name,
+        refuse(in.name,
                "channel " + std::to_string(l.number) + " is " + labelText(l) + " here but " +
-                   labelText(*it) + " in an earlier dataset");
+                   labelText(*it) + " in an earlier dataset",
+               err);
         in.refused = true;
         ok = false;
         break;
@@ -338,7 +324,7 @@ class Run {
       if (openInput(in.name, *in.data, error))
         active.push_back(&in);
       else
-        refuse(in, error);
+        refuseInput(in, error);
     }
     drop([&](const Input* in) { return in->last < from; });
   }
@@ -369,7 +355,7 @@ class Run {
           if (!UNDEF::isValid(w[i])) w[i] = v[i];
       }
     }
-    if (!r.error().empty()) refuse(in, r.error());
+    if (!r.error().empty()) refuseInput(in, r.error());
   }
 
   // Writes one day's dataset of n values per channel.
@@ -409,8 +395,9 @@ class Run {
     Yield best;
     for (std::size_t c = 0; c < labels.size(); ++c)
       best = std::max(best, yieldOf(window[c], minutes[c]));
-    report(err, path,
-           "no defined value on " + dayText(clockOf(startOf(day))) + ": " + emptyReason(best, to));
+    refuse(path,
+           "no defined value on " + dayText(clockOf(startOf(day))) + ": " + emptyReason(best, to),
+           err);
   }
 
   // The header of the first input that covers the day, one not refused if
@@ -444,15 +431,15 @@ class Run {
     active.erase(std::remove_if(active.begin(), active.end(), gone), active.end());
   }
 
-  void refuse(Input& in, const std::string& error) {
-    report(err, in.name, error);
+  void refuseInput(Input& in, const std::string& error) {
+    refuse(in.name, error, err);
     in.data.reset();
     in.refused = true;
     ok = false;
   }
 
   void fail(const std::string& path, const std::string& error) {
-    report(err, path, error);
+    refuse(path, error, err);
     ok = false;
   }
 

@@ -12,6 +12,18 @@
 
 namespace wextool {
 
+bool refuse(const std::string& name, const std::string& error, std::ostream& err) {
+  err << "wextool: " << name << ": " << error << "\n";
+  return false;
+}
+
+bool fileId(const std::string& path, FileId& id) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
 const char* const standardOutput = "-";
 
 namespace {

@@ -8,15 +8,28 @@
 #ifndef MAGWEX_WEXTOOL_OUTPUT_H
 #define MAGWEX_WEXTOOL_OUTPUT_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wextool {
 
 // The file name that stands for standard output.
 extern const char* const standardOutput;
+
+// Writes "wextool: NAME: ERROR" on err, the message of a dataset or a file
+// that could not be used; returns false.
+bool refuse(const std::string& name, const std::string& error, std::ostream& err);
+
+// A file by its device and inode, so that an output never replaces an input
+// that another path names.
+using FileId = std::pair<dev_t, ino_t>;
+// The identity of the existing file at path; false when there is none.
+bool fileId(const std::string& path, FileId& id);
 
 class Output {
  public:

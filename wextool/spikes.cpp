@@ -1,7 +1,5 @@
 #include "spikes.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "output.h"
 #include "times.h"
 #include "values.h"
 
@@ -157,9 +156,8 @@ std::string cleaningNote(const SpikeRule& rule) {
 
 // True when both paths name the same existing file.
 bool sameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  FileId ia, ib;
+  return fileId(a, ia) && fileId(b, ib) && ia == ib;
 }
 
 // Copies the file from to the file to, replacing it; false when either
