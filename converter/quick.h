@@ -15,6 +15,11 @@
 
 #include "grid.h"
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define MAGWEX_QUICK_SSE2 1
+#endif
+
 namespace conv {
 
 // Bytes from a line's start on that quickLines may read; a line with fewer
@@ -108,11 +113,6 @@ inline long long clockSeconds(const char* t) {
   return static_cast<long long>((hms * join) >> at & seconds);
 }
 
-// How the fraction of a clock is read: there is none, it is one digit, two
-// (the most usual: one pair), three (milliseconds: a pair and a digit), or
-// four to seven.
-enum class FractionKind { none, tenths, hundredths, thousandths, digits };
-
 // Sixteen bytes compared at once: a vector of the compiler (GCC and Clang),
 // which uses the machine's vector instructions where it has them.
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
@@ -196,8 +196,8 @@ struct RunOf {
   unsigned size, time, wholeEnd, valueEnd;
   // The digits of the fraction in the word that begins beforeFraction bytes
   // before the fraction: a seventh falls off its top, leaving the six that
-  // count whole microseconds; the seventh digit from which they round up,
-  // noDigit when there is none.
+  // count whole microseconds; none when there is no fraction. The seventh
+  // digit from which they round up, noDigit when there is none.
   Word fractionBytes;
   unsigned roundUp;
   unsigned decimalsShift;  // 8 * decimals
@@ -205,41 +205,120 @@ struct RunOf {
   Word wholeBytes, decimalBytes;
 };
 
-// Microseconds of the fraction digits at f, as DT::frd counts them: padded
-// to seven digits, tenths of a microsecond rounded half up, which only the
-// seventh digit needs. Of four to seven digits, the first six at the top of
-// a word whose other bytes are made zeros are the microseconds, padded; a
-// seventh digit of 5 or more adds one.
-template <FractionKind kind>
-inline long long fractionUs(const char* f, const RunOf& r) {
-  constexpr long long usPerTenth = DT::usPerS / 10, usPerHundredth = DT::usPerS / 100,
-                      usPerThousandth = DT::usPerS / 1000;
-  if (kind == FractionKind::none) return 0;
-  if (kind == FractionKind::tenths) return (*f - '0') * usPerTenth;
-  if (kind == FractionKind::hundredths)
-    return static_cast<long long>(digitPairs(load(f)) & 0xFF) * usPerHundredth;
-  if (kind == FractionKind::thousandths)
-    return static_cast<long long>(digitPairs(load(f)) & 0xFF) * usPerHundredth +
-           (f[2] - '0') * usPerThousandth;
-  const std::uint64_t us = eightDigits(load(f - beforeFraction) & r.fractionBytes);
-  const unsigned seventh = static_cast<unsigned char>(f[usDigits]);
-  return static_cast<long long>(us + (seventh >= r.roundUp));
+// Where the fraction of the clock at t begins, and its seventh digit.
+constexpr unsigned fractionAt = 7;
+inline unsigned seventhDigit(const char* t) {
+  return static_cast<unsigned char>(t[fractionAt + usDigits]);
+}
+
+// Microseconds from midnight of the clock at t and its fraction, as DT::frd
+// counts the fraction: padded to seven digits, tenths of a microsecond
+// rounded half up, which only the seventh digit needs. The first six digits
+// at the top of a word whose other bytes are made zeros are the
+// microseconds, padded; a seventh digit of 5 or more adds one. -1 when
+// clockSeconds refuses the clock. The portable way, and the reference of
+// timeUs.
+inline long long timeUsByWords(const char* t, const RunOf& r) {
+  const long long seconds = clockSeconds(t);
+  if (seconds < 0) return -1;
+  const std::uint64_t us = eightDigits(load(t + fractionAt - beforeFraction) & r.fractionBytes);
+  return seconds * DT::usPerS + static_cast<long long>(us + (seventhDigit(t) >= r.roundUp));
+}
+
+// The digits of the value of a line as one integer, the whole part and the
+// decimals apart, each at the top of its word: the portable way, and the
+// reference of wideDigits.
+inline std::uint64_t wideDigitsByWords(const char* p, const RunOf& r) {
+  return eightDigits(load(p + r.wholeEnd - 8) & r.wholeBytes) * r.wholeScale +
+         eightDigits(load(p + r.valueEnd - 8) & r.decimalBytes);
+}
+
+#ifdef MAGWEX_QUICK_SSE2
+// Two words of digits side by side, in the two 64-bit lanes of an SSE2
+// vector, read as eightDigits reads one: half the instructions a number.
+
+// The words at a and b, only the bytes of masks a and b kept of each.
+inline __m128i twoWords(const char* a, Word maskA, const char* b, Word maskB) {
+  const auto word = [](const char* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  };
+  return _mm_and_si128(_mm_unpacklo_epi64(word(a), word(b)),
+                       _mm_set_epi64x(static_cast<long long>(maskB & 0x0F * ones),
+                                      static_cast<long long>(maskA & 0x0F * ones)));
+}
+
+// The digit pairs of digits (of 0 to 9 each), as digitPairs: each 16-bit
+// lane times 2561 holds ten times its first digit plus its second in its
+// high byte.
+inline __m128i pairsOf(__m128i digits) {
+  return _mm_srli_epi16(_mm_mullo_epi16(digits, _mm_set1_epi16(2561)), 8);
+}
+
+// Each 64-bit lane of pairs p0 p1 p2 p3 (the lowest first) as
+// (p0 * w0 + p1 * w1) * m + p2 * w2 + p3 * w3, with the weights of its lane.
+inline __m128i joined(__m128i pairs, __m128i pairWeights, __m128i fourWeights) {
+  const __m128i fours = _mm_madd_epi16(pairs, pairWeights);
+  return _mm_add_epi64(_mm_mul_epu32(fours, fourWeights), _mm_srli_epi64(fours, 32));
+}
+
+// The low lane of v and the high one.
+inline long long lowLane(__m128i v) { return _mm_cvtsi128_si64(v); }
+inline long long highLane(__m128i v) { return _mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)); }
+
+// timeUsByWords with the clock's pairs and the fraction's side by side: the
+// clock's lane weighs its pairs hh, mm, ss by 3600, 60 and 1, the
+// fraction's joins them as eightDigits does.
+inline long long timeUs(const char* t, const RunOf& r) {
+  constexpr Word clockBytes = ~Word{0} >> 16;  // hhmmss
+  constexpr short any = 0x7FFF;
+  const __m128i pairs =
+      pairsOf(twoWords(t, clockBytes, t + fractionAt - beforeFraction, r.fractionBytes));
+  if (_mm_movemask_epi8(
+          _mm_cmpgt_epi16(pairs, _mm_setr_epi16(23, 59, 59, any, any, any, any, any))))
+    return -1;
+  const __m128i sums =
+      joined(pairs, _mm_setr_epi16(3600, 60, 1, 0, 100, 1, 100, 1), _mm_setr_epi32(1, 0, 10000, 0));
+  return lowLane(sums) * DT::usPerS + highLane(sums) + (seventhDigit(t) >= r.roundUp);
+}
+
+// wideDigitsByWords with the whole part and the decimals side by side, the
+// whole part then scaled in its lane.
+inline std::uint64_t wideDigits(const char* p, const RunOf& r) {
+  const __m128i parts = joined(
+      pairsOf(twoWords(p + r.wholeEnd - 8, r.wholeBytes, p + r.valueEnd - 8, r.decimalBytes)),
+      _mm_set1_epi32(1 << 16 | 100), _mm_set1_epi64x(10000));
+  const __m128i scaled =
+      _mm_mul_epu32(parts, _mm_set_epi64x(1, static_cast<long long>(r.wholeScale)));
+  return static_cast<std::uint64_t>(lowLane(scaled) + highLane(scaled));
+}
+#else
+inline long long timeUs(const char* t, const RunOf& r) { return timeUsByWords(t, r); }
+inline std::uint64_t wideDigits(const char* p, const RunOf& r) { return wideDigitsByWords(p, r); }
+#endif
+
+// Microseconds from midnight of the clock at t, -1 when it is refused: of a
+// clock without a fraction, its seconds alone.
+template <bool fraction>
+inline long long clockUs(const char* t, const RunOf& r) {
+  if (fraction) return timeUs(t, r);
+  const long long seconds = clockSeconds(t);
+  return seconds < 0 ? -1 : seconds * DT::usPerS;
 }
 
 // The digits of the value of a line as one integer: the whole part moved
 // down onto the point beside the decimals, into one word, or, wide, the two
-// converted apart.
+// read apart.
 template <bool wide>
 inline std::uint64_t valueDigits(const char* p, const RunOf& r) {
+  if (wide) return wideDigits(p, r);
   const Word whole = load(p + r.wholeEnd - 8) & r.wholeBytes;
   const Word decimals = load(p + r.valueEnd - 8) & r.decimalBytes;
-  if (wide) return eightDigits(whole) * r.wholeScale + eightDigits(decimals);
   return eightDigits(whole >> r.decimalsShift | decimals);
 }
 
 // quickLines for lines of the shape s, which the first line fits, made for
-// the kind of its fraction and the width of its value.
-template <FractionKind kind, bool wide>
+// whether its clock has a fraction and for the width of its value.
+template <bool fraction, bool wide>
 std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch& b) {
   const Bounds in(s);
   const RunOf r(s);
@@ -249,10 +328,9 @@ std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch
   long long* us = b.us;
   long long* digits = b.digits;
   for (long long* const end = b.us + most;;) {
-    const char* const time = line + r.time;
-    const long long seconds = clockSeconds(time);
-    if (seconds < 0) break;
-    *us++ = seconds * DT::usPerS + fractionUs<kind>(time + 7, r);
+    const long long clock = clockUs<fraction>(line + r.time, r);
+    if (clock < 0) break;
+    *us++ = clock;
     *digits++ = static_cast<long long>(valueDigits<wide>(line, r));
     line += r.size;
     if (us == end || !fits(line, in)) break;
@@ -263,9 +341,9 @@ std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch
 }
 
 // The same, made for the width of the value of s.
-template <FractionKind kind>
+template <bool fraction>
 std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch& b) {
-  return s.wide ? linesOf<kind, true>(p, n, s, b) : linesOf<kind, false>(p, n, s, b);
+  return s.wide ? linesOf<fraction, true>(p, n, s, b) : linesOf<fraction, false>(p, n, s, b);
 }
 
 }  // namespace quick
@@ -285,23 +363,12 @@ std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch
 // that of the line before and becomes that of these lines; a line is read
 // only where quickReach bytes are there from its start.
 inline std::size_t quickLines(const char* p, std::size_t n, LineShape& shape, QuickBatch& b) {
-  using quick::FractionKind;
   b.count = 0;
   if (n < quickReach) return 0;
   if ((shape.size == 0 || !quick::fits(p, quick::Bounds(shape))) && !quick::learn(p, shape))
     return 0;
-  switch (shape.fraction) {
-    case 0:
-      return quick::linesOf<FractionKind::none>(p, n, shape, b);
-    case 1:
-      return quick::linesOf<FractionKind::tenths>(p, n, shape, b);
-    case 2:
-      return quick::linesOf<FractionKind::hundredths>(p, n, shape, b);
-    case 3:
-      return quick::linesOf<FractionKind::thousandths>(p, n, shape, b);
-    default:
-      return quick::linesOf<FractionKind::digits>(p, n, shape, b);
-  }
+  return shape.fraction == 0 ? quick::linesOf<false>(p, n, shape, b)
+                             : quick::linesOf<true>(p, n, shape, b);
 }
 
 }  // namespace conv

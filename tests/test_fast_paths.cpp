@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../converter/gsm90.h"
+#include "../converter/quick.h"
 #include "../dataset/wex.h"
 #include "../datetime/dts.h"
 
@@ -368,3 +369,55 @@ TEST(FastPath, GridHoldsWhatTheListPlaces) {
 }
 
 }  // namespace
+
+// A record line of 46 characters from text, ended by a line feed, in a
+// buffer that the quick way may read ahead in; its shape learnt.
+struct QuickLine {
+  char bytes[2 * quickReach];
+  LineShape shape;
+  explicit QuickLine(const std::string& text) {
+    std::memset(bytes, '\n', sizeof bytes);
+    const std::string record = (text + std::string(recordSize, '0')).substr(0, recordSize);
+    std::memcpy(bytes, record.data(), recordSize);
+  }
+  bool learnt() { return quick::learn(bytes, shape); }
+};
+
+// The vector way of reading a clock and a wide value against the portable
+// way of words, which other machines take: every clock of hours 00 to 29
+// and minutes and seconds 00 to 99 with fractions of every length, and
+// generated wide values of either sign.
+TEST(FastPath, VectorWayEqualsThePortableWay) {
+  for (const std::string fraction : {"", ".0", ".9", ".45", ".999", ".1234", ".99999", ".999999",
+                                     ".9999995", ".9999994", ".0000005"}) {
+    QuickLine q("08/31/2022 000000" + fraction + " 49234.12 99 ");
+    ASSERT_TRUE(q.learnt()) << fraction;
+    const quick::RunOf run(q.shape);
+    char* const clock = q.bytes + q.shape.time;
+    for (int hhmmss = 0; hhmmss < 300000; ++hhmmss) {
+      for (int k = 5, c = hhmmss; k >= 0; --k, c /= 10) clock[k] = static_cast<char>('0' + c % 10);
+      ASSERT_EQ(quick::timeUs(clock, run), quick::timeUsByWords(clock, run))
+          << std::string(clock, 6) << fraction;
+    }
+  }
+  std::mt19937 rng(20221231);
+  const auto digits = [&](int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) s += static_cast<char>('0' + rng() % 10);
+    return s;
+  };
+  for (int k = 0; k < 20000; ++k) {
+    // More than eight digits: the wide values.
+    const int whole = 2 + static_cast<int>(rng() % 6);
+    const int decimals = 9 - whole + static_cast<int>(rng() % static_cast<unsigned>(whole - 1));
+    const std::string w = digits(whole), d = digits(decimals);
+    QuickLine q("08/31/2022 000000.00 " + std::string(k % 3 == 0 ? "-" : "+") + w + "." + d +
+                " 9 ");
+    ASSERT_TRUE(q.learnt()) << w << "." << d;
+    ASSERT_TRUE(q.shape.wide);
+    const quick::RunOf run(q.shape);
+    const std::uint64_t expected = std::stoull(w + d);
+    ASSERT_EQ(quick::wideDigits(q.bytes, run), expected) << w << "." << d;
+    ASSERT_EQ(quick::wideDigitsByWords(q.bytes, run), expected) << w << "." << d;
+  }
+}
