@@ -5,6 +5,8 @@
 // the plain way; a line it does not take whole is left to the plain way.
 // quick.cpp holds the scan of a line and the table of its steps against the
 // plain rules; the part that runs for every line is here, to be inlined.
+// Digits are read eight at a time in 64-bit words; on x86-64 a clock with
+// its fraction, or a wide value, two words at a time in SSE2 vectors.
 #ifndef MAGWEX_CONVERTER_QUICK_H
 #define MAGWEX_CONVERTER_QUICK_H
 
