@@ -126,13 +126,17 @@ Word bytesBetween(unsigned from, unsigned to) {
   return below(to) & ~below(from);
 }
 
-// Places of the value's digits: its whole part at the top of the word that
-// ends where it ends, its decimals at the top of the word that ends at the
-// value's end. Moved together, more than eight digits are wide, read apart.
-void valuePlaces(LineShape& t, unsigned wholeEnd) {
+// Places of the value's digits, its whole part ending at the point: the
+// decimals at the top of the word that ends at the value's end; the whole
+// part in the word that ends as many bytes after the point as there are
+// decimals, below the places of the decimals in their word, so that the two
+// words' digits join into one. More than eight digits are wide: the whole
+// part at the top of the word that ends at the point, read apart.
+void valuePlaces(LineShape& t, unsigned point) {
   t.wide = t.whole + t.decimals > wordBytes;
-  t.wholeEnd = wholeEnd;
-  t.wholeBytes = bytesBetween(wordBytes - t.whole, wordBytes);
+  const unsigned below = t.wide ? 0 : t.decimals;
+  t.wholeEnd = point + below;
+  t.wholeBytes = bytesBetween(wordBytes - below - t.whole, wordBytes - below);
   t.decimalBytes = bytesBetween(wordBytes - t.decimals, wordBytes);
 }
 
@@ -152,7 +156,7 @@ void setBounds(const char* p, LineShape& t, unsigned point) {
   };
   digits(t.time, clockDigits);
   digits(t.time + clockDigits + 1, t.fraction);
-  digits(t.wholeEnd - t.whole, t.whole);
+  digits(point - t.whole, t.whole);
   digits(point + 1, t.decimals);
   for (unsigned k = t.valueEnd + 1; k < recordSize; ++k) {
     t.low[k] = tailLow;

@@ -45,9 +45,11 @@ struct LineShape {
   unsigned time = 0;        // where the clock's six digits begin
   unsigned fraction = 0;    // digits of its fraction, 0 to 7
   unsigned valueEnd = 0;    // one past the value's last character
-  // The value's whole part at the top of the word that ends at wholeEnd
-  // (the point, or the value's end), its decimals at the top of the word
-  // that ends at valueEnd; a value of more than eight digits is wide.
+  // The value's decimals at the top of the word that ends at valueEnd, its
+  // whole part (which ends at the point, or the value's end) just below
+  // their places in the word that ends at wholeEnd, so that the two words
+  // join; of a value of more than eight digits, which is wide, at the top of
+  // the word that ends at the point.
   std::uint64_t wholeBytes = 0, decimalBytes = 0;
   unsigned wholeEnd = 0, whole = 0, decimals = 0;
   bool wide = false;
@@ -191,7 +193,6 @@ struct RunOf {
         valueEnd(s.valueEnd),
         fractionBytes(((Word{1} << (8 * s.fraction)) - 1) << (8 * beforeFraction)),
         roundUp(s.fraction == mostDigits ? '5' : noDigit),
-        decimalsShift(8 * s.decimals),
         wholeScale(tens[s.decimals]),
         wholeBytes(s.wholeBytes),
         decimalBytes(s.decimalBytes) {}
@@ -202,7 +203,6 @@ struct RunOf {
   // digit from which they round up, noDigit when there is none.
   Word fractionBytes;
   unsigned roundUp;
-  unsigned decimalsShift;  // 8 * decimals
   std::uint64_t wholeScale;
   Word wholeBytes, decimalBytes;
 };
@@ -307,15 +307,13 @@ inline long long clockUs(const char* t, const RunOf& r) {
   return seconds < 0 ? -1 : seconds * DT::usPerS;
 }
 
-// The digits of the value of a line as one integer: the whole part moved
-// down onto the point beside the decimals, into one word, or, wide, the two
-// read apart.
+// The digits of the value of a line as one integer: the whole part's word
+// and the decimals' joined into one, or, wide, the two read apart.
 template <bool wide>
 inline std::uint64_t valueDigits(const char* p, const RunOf& r) {
   if (wide) return wideDigits(p, r);
-  const Word whole = load(p + r.wholeEnd - 8) & r.wholeBytes;
-  const Word decimals = load(p + r.valueEnd - 8) & r.decimalBytes;
-  return eightDigits(whole >> r.decimalsShift | decimals);
+  return eightDigits((load(p + r.wholeEnd - 8) & r.wholeBytes) |
+                     (load(p + r.valueEnd - 8) & r.decimalBytes));
 }
 
 // quickLines for lines of the shape s, which the first line fits, made for
