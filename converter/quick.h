@@ -73,6 +73,20 @@ constexpr double exactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// A digit times 256 plus the next digit, times pairWeight, holds ten times
+// the first plus the second in its high byte.
+constexpr unsigned pairWeight = 10 * 256 + 1;
+
+// The value v, which the compiler is made to take as unknown. A
+// multiplication by a constant that it knows it turns into shifts and adds,
+// three instructions for one, and the loops of the quick way are bound by
+// the number of their instructions.
+template <class T>
+inline T opaque(T v) {
+  __asm__("" : "+r"(v));
+  return v;
+}
+
 // The eight bytes at p as a word, the first one lowest.
 inline Word load(const char* p) {
   Word w;
@@ -85,8 +99,8 @@ inline Word load(const char* p) {
 
 // The digits of a word, one in each byte, first digit lowest, paired into
 // two-digit numbers in the low byte of each 16-bit lane: each byte times 10
-// plus the byte after it (2561 is 10 * 256 + 1). A zero byte counts as 0.
-inline Word digitPairs(Word w) { return ((w & 0x0F * ones) * 2561) >> 8; }
+// plus the byte after it (pairWeight). A zero byte counts as 0.
+inline Word digitPairs(Word w) { return ((w & 0x0F * ones) * opaque(Word{pairWeight})) >> 8; }
 
 // The eight digits of w as a number, the first digit the highest (zero
 // bytes lead, so digits moved to the top of a word read as they are): pairs
@@ -217,14 +231,16 @@ inline unsigned seventhDigit(const char* t) {
 // counts the fraction: padded to seven digits, tenths of a microsecond
 // rounded half up, which only the seventh digit needs. The first six digits
 // at the top of a word whose other bytes are made zeros are the
-// microseconds, padded; a seventh digit of 5 or more adds one. -1 when
-// clockSeconds refuses the clock. The portable way, and the reference of
-// timeUs.
-inline long long timeUsByWords(const char* t, const RunOf& r) {
+// microseconds, padded; a seventh digit of 5 or more adds one. Into us;
+// false when clockSeconds refuses the clock. The portable way, and the
+// reference of timeUs.
+inline bool timeUsByWords(const char* t, const RunOf& r, long long& us) {
   const long long seconds = clockSeconds(t);
-  if (seconds < 0) return -1;
-  const std::uint64_t us = eightDigits(load(t + fractionAt - beforeFraction) & r.fractionBytes);
-  return seconds * DT::usPerS + static_cast<long long>(us + (seventhDigit(t) >= r.roundUp));
+  if (seconds < 0) return false;
+  const std::uint64_t fraction =
+      eightDigits(load(t + fractionAt - beforeFraction) & r.fractionBytes);
+  us = seconds * DT::usPerS + static_cast<long long>(fraction + (seventhDigit(t) >= r.roundUp));
+  return true;
 }
 
 // The digits of the value of a line as one integer, the whole part and the
@@ -249,11 +265,16 @@ inline __m128i twoWords(const char* a, Word maskA, const char* b, Word maskB) {
                                       static_cast<long long>(maskA & 0x0F * ones)));
 }
 
+inline __m128i opaque(__m128i v) {
+  __asm__("" : "+x"(v));
+  return v;
+}
+
 // The digit pairs of digits (of 0 to 9 each), as digitPairs: each 16-bit
-// lane times 2561 holds ten times its first digit plus its second in its
-// high byte.
+// lane times pairWeight holds ten times its first digit plus its second in
+// its high byte.
 inline __m128i pairsOf(__m128i digits) {
-  return _mm_srli_epi16(_mm_mullo_epi16(digits, _mm_set1_epi16(2561)), 8);
+  return _mm_srli_epi16(_mm_mullo_epi16(digits, opaque(_mm_set1_epi16(pairWeight))), 8);
 }
 
 // Each 64-bit lane of pairs p0 p1 p2 p3 (the lowest first) as
@@ -270,17 +291,18 @@ inline long long highLane(__m128i v) { return _mm_cvtsi128_si64(_mm_unpackhi_epi
 // timeUsByWords with the clock's pairs and the fraction's side by side: the
 // clock's lane weighs its pairs hh, mm, ss by 3600, 60 and 1, the
 // fraction's joins them as eightDigits does.
-inline long long timeUs(const char* t, const RunOf& r) {
+inline bool timeUs(const char* t, const RunOf& r, long long& us) {
   constexpr Word clockBytes = ~Word{0} >> 16;  // hhmmss
   constexpr short any = 0x7FFF;
   const __m128i pairs =
       pairsOf(twoWords(t, clockBytes, t + fractionAt - beforeFraction, r.fractionBytes));
   if (_mm_movemask_epi8(
           _mm_cmpgt_epi16(pairs, _mm_setr_epi16(23, 59, 59, any, any, any, any, any))))
-    return -1;
+    return false;
   const __m128i sums =
       joined(pairs, _mm_setr_epi16(3600, 60, 1, 0, 100, 1, 100, 1), _mm_setr_epi32(1, 0, 10000, 0));
-  return lowLane(sums) * DT::usPerS + highLane(sums) + (seventhDigit(t) >= r.roundUp);
+  us = lowLane(sums) * DT::usPerS + highLane(sums) + (seventhDigit(t) >= r.roundUp);
+  return true;
 }
 
 // wideDigitsByWords with the whole part and the decimals side by side, the
@@ -294,17 +316,18 @@ inline std::uint64_t wideDigits(const char* p, const RunOf& r) {
   return static_cast<std::uint64_t>(lowLane(scaled) + highLane(scaled));
 }
 #else
-inline long long timeUs(const char* t, const RunOf& r) { return timeUsByWords(t, r); }
+inline bool timeUs(const char* t, const RunOf& r, long long& us) { return timeUsByWords(t, r, us); }
 inline std::uint64_t wideDigits(const char* p, const RunOf& r) { return wideDigitsByWords(p, r); }
 #endif
 
-// Microseconds from midnight of the clock at t, -1 when it is refused: of a
-// clock without a fraction, its seconds alone.
+// Microseconds from midnight of the clock at t, into us; false when it is
+// refused. Of a clock without a fraction, its seconds alone.
 template <bool fraction>
-inline long long clockUs(const char* t, const RunOf& r) {
-  if (fraction) return timeUs(t, r);
+inline bool clockUs(const char* t, const RunOf& r, long long& us) {
+  if (fraction) return timeUs(t, r, us);
   const long long seconds = clockSeconds(t);
-  return seconds < 0 ? -1 : seconds * DT::usPerS;
+  us = seconds * DT::usPerS;
+  return seconds >= 0;
 }
 
 // The digits of the value of a line as one integer: the whole part's word
@@ -328,9 +351,8 @@ std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch
   long long* us = b.us;
   long long* digits = b.digits;
   for (long long* const end = b.us + most;;) {
-    const long long clock = clockUs<fraction>(line + r.time, r);
-    if (clock < 0) break;
-    *us++ = clock;
+    if (!clockUs<fraction>(line + r.time, r, *us)) break;
+    ++us;
     *digits++ = static_cast<long long>(valueDigits<wide>(line, r));
     line += r.size;
     if (us == end || !fits(line, in)) break;

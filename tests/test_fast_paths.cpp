@@ -396,8 +396,10 @@ TEST(FastPath, VectorWayEqualsThePortableWay) {
     char* const clock = q.bytes + q.shape.time;
     for (int hhmmss = 0; hhmmss < 300000; ++hhmmss) {
       for (int k = 5, c = hhmmss; k >= 0; --k, c /= 10) clock[k] = static_cast<char>('0' + c % 10);
-      ASSERT_EQ(quick::timeUs(clock, run), quick::timeUsByWords(clock, run))
+      long long vector = -1, words = -1;
+      ASSERT_EQ(quick::timeUs(clock, run, vector), quick::timeUsByWords(clock, run, words))
           << std::string(clock, 6) << fraction;
+      ASSERT_EQ(vector, words) << std::string(clock, 6) << fraction;
     }
   }
   std::mt19937 rng(20221231);
