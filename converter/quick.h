@@ -255,7 +255,8 @@ inline std::uint64_t wideDigitsByWords(const char* p, const RunOf& r) {
 // Two words of digits side by side, in the two 64-bit lanes of an SSE2
 // vector, read as eightDigits reads one: half the instructions a number.
 
-// The words at a and b, only the bytes of masks a and b kept of each.
+// The words at a and b, of each byte in masks a and b its low four bits
+// (of a digit, its value), every other byte zero.
 inline __m128i twoWords(const char* a, Word maskA, const char* b, Word maskB) {
   const auto word = [](const char* p) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
@@ -289,13 +290,13 @@ inline long long lowLane(__m128i v) { return _mm_cvtsi128_si64(v); }
 inline long long highLane(__m128i v) { return _mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)); }
 
 // timeUsByWords with the clock's pairs and the fraction's side by side: the
-// clock's lane weighs its pairs hh, mm, ss by 3600, 60 and 1, the
-// fraction's joins them as eightDigits does.
+// clock's lane weighs its pairs hh, mm, ss by 3600, 60 and 1, and the pair
+// of the two bytes after them by 0; the fraction's joins its pairs as
+// eightDigits does.
 inline bool timeUs(const char* t, const RunOf& r, long long& us) {
-  constexpr Word clockBytes = ~Word{0} >> 16;  // hhmmss
   constexpr short any = 0x7FFF;
   const __m128i pairs =
-      pairsOf(twoWords(t, clockBytes, t + fractionAt - beforeFraction, r.fractionBytes));
+      pairsOf(twoWords(t, ~Word{0}, t + fractionAt - beforeFraction, r.fractionBytes));
   if (_mm_movemask_epi8(
           _mm_cmpgt_epi16(pairs, _mm_setr_epi16(23, 59, 59, any, any, any, any, any))))
     return false;
