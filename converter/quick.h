@@ -251,6 +251,13 @@ inline std::uint64_t wideDigitsByWords(const char* p, const RunOf& r) {
          eightDigits(load(p + r.valueEnd - 8) & r.decimalBytes);
 }
 
+// The digits of the value of a line that is not wide as one integer: the
+// whole part's word and the decimals' joined into one.
+inline std::uint64_t usualDigits(const char* p, const RunOf& r) {
+  return eightDigits((load(p + r.wholeEnd - 8) & r.wholeBytes) |
+                     (load(p + r.valueEnd - 8) & r.decimalBytes));
+}
+
 #ifdef MAGWEX_QUICK_SSE2
 // Two words of digits side by side, in the two 64-bit lanes of an SSE2
 // vector, read as eightDigits reads one: half the instructions a number.
@@ -285,6 +292,12 @@ inline __m128i joined(__m128i pairs, __m128i pairWeights, __m128i fourWeights) {
   return _mm_add_epi64(_mm_mul_epu32(fours, fourWeights), _mm_srli_epi64(fours, 32));
 }
 
+// The eight digits of each lane of digits as a number, as eightDigits reads
+// a word.
+inline __m128i eightDigitsEach(__m128i digits) {
+  return joined(pairsOf(digits), _mm_set1_epi32(1 << 16 | 100), _mm_set1_epi64x(10000));
+}
+
 // The low lane of v and the high one.
 inline long long lowLane(__m128i v) { return _mm_cvtsi128_si64(v); }
 inline long long highLane(__m128i v) { return _mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)); }
@@ -309,16 +322,30 @@ inline bool timeUs(const char* t, const RunOf& r, long long& us) {
 // wideDigitsByWords with the whole part and the decimals side by side, the
 // whole part then scaled in its lane.
 inline std::uint64_t wideDigits(const char* p, const RunOf& r) {
-  const __m128i parts = joined(
-      pairsOf(twoWords(p + r.wholeEnd - 8, r.wholeBytes, p + r.valueEnd - 8, r.decimalBytes)),
-      _mm_set1_epi32(1 << 16 | 100), _mm_set1_epi64x(10000));
+  const __m128i parts = eightDigitsEach(
+      twoWords(p + r.wholeEnd - 8, r.wholeBytes, p + r.valueEnd - 8, r.decimalBytes));
   const __m128i scaled =
       _mm_mul_epu32(parts, _mm_set_epi64x(1, static_cast<long long>(r.wholeScale)));
   return static_cast<std::uint64_t>(lowLane(scaled) + highLane(scaled));
 }
+
+// usualDigits of the line at p and of the line after it, into two: the
+// words of the two lines side by side.
+inline void twoUsualDigits(const char* p, const RunOf& r, long long* two) {
+  const char* const q = p + r.size;
+  const __m128i whole =
+      twoWords(p + r.wholeEnd - 8, r.wholeBytes, q + r.wholeEnd - 8, r.wholeBytes);
+  const __m128i decimals =
+      twoWords(p + r.valueEnd - 8, r.decimalBytes, q + r.valueEnd - 8, r.decimalBytes);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(two), eightDigitsEach(_mm_or_si128(whole, decimals)));
+}
 #else
 inline bool timeUs(const char* t, const RunOf& r, long long& us) { return timeUsByWords(t, r, us); }
 inline std::uint64_t wideDigits(const char* p, const RunOf& r) { return wideDigitsByWords(p, r); }
+inline void twoUsualDigits(const char* p, const RunOf& r, long long* two) {
+  two[0] = static_cast<long long>(usualDigits(p, r));
+  two[1] = static_cast<long long>(usualDigits(p + r.size, r));
+}
 #endif
 
 // Microseconds from midnight of the clock at t, into us; false when it is
@@ -331,13 +358,17 @@ inline bool clockUs(const char* t, const RunOf& r, long long& us) {
   return seconds >= 0;
 }
 
-// The digits of the value of a line as one integer: the whole part's word
-// and the decimals' joined into one, or, wide, the two read apart.
+// The digits of the values of the n lines from p on, each as one integer,
+// into digits: the values that are not wide two lines at a time.
 template <bool wide>
-inline std::uint64_t valueDigits(const char* p, const RunOf& r) {
-  if (wide) return wideDigits(p, r);
-  return eightDigits((load(p + r.wholeEnd - 8) & r.wholeBytes) |
-                     (load(p + r.valueEnd - 8) & r.decimalBytes));
+inline void valuesOf(const char* p, std::size_t n, const RunOf& r, long long* digits) {
+  std::size_t k = 0;
+  if (!wide)
+    for (; k + 2 <= n; k += 2) twoUsualDigits(p + k * r.size, r, digits + k);
+  for (; k < n; ++k) {
+    const char* const line = p + k * r.size;
+    digits[k] = static_cast<long long>(wide ? wideDigits(line, r) : usualDigits(line, r));
+  }
 }
 
 // quickLines for lines of the shape s, which the first line fits, made for
@@ -347,18 +378,18 @@ std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch
   const Bounds in(s);
   const RunOf r(s);
   const std::size_t most = std::min(QuickBatch::most, (n - quickReach) / r.size + 1);
-  // The line and the places of its reading move on together.
+  // The clocks first, as far as the lines fit and their clocks are taken;
+  // then the values of those lines.
   const char* line = p;
   long long* us = b.us;
-  long long* digits = b.digits;
   for (long long* const end = b.us + most;;) {
     if (!clockUs<fraction>(line + r.time, r, *us)) break;
     ++us;
-    *digits++ = static_cast<long long>(valueDigits<wide>(line, r));
     line += r.size;
     if (us == end || !fits(line, in)) break;
   }
   b.count = static_cast<std::size_t>(us - b.us);
+  valuesOf<wide>(p, b.count, r, b.digits);
   b.divisor = s.negative ? -exactTens[s.decimals] : exactTens[s.decimals];
   return static_cast<std::size_t>(line - p);
 }

@@ -370,27 +370,30 @@ TEST(FastPath, GridHoldsWhatTheListPlaces) {
 
 }  // namespace
 
-// A record line of 46 characters from text, ended by a line feed, in a
-// buffer that the quick way may read ahead in; its shape learnt.
-struct QuickLine {
-  char bytes[2 * quickReach];
+// Record lines of 46 characters from the texts, each ended by a line feed,
+// in a buffer that the quick way may read ahead in; the first one's shape
+// learnt.
+struct QuickLines {
+  char bytes[4 * quickReach];
   LineShape shape;
-  explicit QuickLine(const std::string& text) {
+  explicit QuickLines(const std::vector<std::string>& texts) {
     std::memset(bytes, '\n', sizeof bytes);
-    const std::string record = (text + std::string(recordSize, '0')).substr(0, recordSize);
-    std::memcpy(bytes, record.data(), recordSize);
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      const std::string record = (texts[k] + std::string(recordSize, '0')).substr(0, recordSize);
+      std::memcpy(bytes + k * (recordSize + 1), record.data(), recordSize);
+    }
   }
   bool learnt() { return quick::learn(bytes, shape); }
 };
 
-// The vector way of reading a clock and a wide value against the portable
-// way of words, which other machines take: every clock of hours 00 to 29
-// and minutes and seconds 00 to 99 with fractions of every length, and
-// generated wide values of either sign.
+// The vector way of reading a clock, a wide value and two usual values
+// against the portable way of words, which other machines take: every clock
+// of hours 00 to 29 and minutes and seconds 00 to 99 with fractions of
+// every length, and generated values of every width and either sign.
 TEST(FastPath, VectorWayEqualsThePortableWay) {
   for (const std::string fraction : {"", ".0", ".9", ".45", ".999", ".1234", ".99999", ".999999",
                                      ".9999995", ".9999994", ".0000005"}) {
-    QuickLine q("08/31/2022 000000" + fraction + " 49234.12 99 ");
+    QuickLines q({"08/31/2022 000000" + fraction + " 49234.12 99 "});
     ASSERT_TRUE(q.learnt()) << fraction;
     const quick::RunOf run(q.shape);
     char* const clock = q.bytes + q.shape.time;
@@ -413,13 +416,35 @@ TEST(FastPath, VectorWayEqualsThePortableWay) {
     const int whole = 2 + static_cast<int>(rng() % 6);
     const int decimals = 9 - whole + static_cast<int>(rng() % static_cast<unsigned>(whole - 1));
     const std::string w = digits(whole), d = digits(decimals);
-    QuickLine q("08/31/2022 000000.00 " + std::string(k % 3 == 0 ? "-" : "+") + w + "." + d +
-                " 9 ");
+    QuickLines q(
+        {"08/31/2022 000000.00 " + std::string(k % 3 == 0 ? "-" : "+") + w + "." + d + " 9 "});
     ASSERT_TRUE(q.learnt()) << w << "." << d;
     ASSERT_TRUE(q.shape.wide);
     const quick::RunOf run(q.shape);
     const std::uint64_t expected = std::stoull(w + d);
     ASSERT_EQ(quick::wideDigits(q.bytes, run), expected) << w << "." << d;
     ASSERT_EQ(quick::wideDigitsByWords(q.bytes, run), expected) << w << "." << d;
+  }
+  for (int k = 0; k < 20000; ++k) {
+    // At most eight digits, at most seven on either side of the point, with
+    // a point or without.
+    const int whole = static_cast<int>(rng() % 8), least = whole == 0 ? 1 : 0;
+    const int decimals =
+        least + static_cast<int>(rng() % static_cast<unsigned>(std::min(7, 8 - whole) - least + 1));
+    const std::string sign = k % 3 == 0 ? "-" : "";
+    const std::string w1 = digits(whole), d1 = digits(decimals);
+    const std::string w2 = digits(whole), d2 = digits(decimals);
+    const auto line = [&](const std::string& w, const std::string& d) {
+      return "08/31/2022 000000.00 " + sign + w + (d.empty() ? "" : "." + d) + " 9 ";
+    };
+    QuickLines q({line(w1, d1), line(w2, d2)});
+    ASSERT_TRUE(q.learnt()) << w1 << "." << d1;
+    ASSERT_FALSE(q.shape.wide);
+    const quick::RunOf run(q.shape);
+    long long two[2];
+    quick::twoUsualDigits(q.bytes, run, two);
+    ASSERT_EQ(two[0], std::stoll(w1 + d1)) << w1 << "." << d1;
+    ASSERT_EQ(two[1], std::stoll(w2 + d2)) << w2 << "." << d2;
+    ASSERT_EQ(quick::usualDigits(q.bytes, run), static_cast<std::uint64_t>(two[0]));
   }
 }
