@@ -22,9 +22,9 @@
 // | value: sign, digits, point,  | str2double of field 3        | DayRules.LayoutsReadAsThe-    |
 // | digits: integer over 10^n    |                              | PlainRules, FastPath.Every-   |
 // |                              |                              | UsualValue*                   |
-// | clock and wide value read in | the same read by words, the  | FastPath.VectorWayEqualsThe-  |
-// | SSE2 vectors, where there    | portable way                 | PortableWay                   |
-// | are                          |                              |                               |
+// | a clock, and the values of   | the same read by words, the  | FastPath.VectorWayEqualsThe-  |
+// | two lines, read in SSE2      | portable way                 | PortableWay                   |
+// | vectors, where there are     |                              |                               |
 // | a line that fits the shape   | the scan of that line        | DayRules.OneCharacterChanges, |
 // | of the line before           |                              | DayRules.LayoutsReadAsThe-    |
 // |                              |                              | PlainRules (mixed layouts)    |

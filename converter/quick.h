@@ -6,7 +6,8 @@
 // quick.cpp holds the scan of a line and the table of its steps against the
 // plain rules; the part that runs for every line is here, to be inlined.
 // Digits are read eight at a time in 64-bit words; on x86-64 a clock with
-// its fraction, or a wide value, two words at a time in SSE2 vectors.
+// its fraction, and the values of two lines, two words at a time in SSE2
+// vectors.
 #ifndef MAGWEX_CONVERTER_QUICK_H
 #define MAGWEX_CONVERTER_QUICK_H
 
@@ -243,19 +244,15 @@ inline bool timeUsByWords(const char* t, const RunOf& r, long long& us) {
   return true;
 }
 
-// The digits of the value of a line as one integer, the whole part and the
-// decimals apart, each at the top of its word: the portable way, and the
-// reference of wideDigits.
-inline std::uint64_t wideDigitsByWords(const char* p, const RunOf& r) {
-  return eightDigits(load(p + r.wholeEnd - 8) & r.wholeBytes) * r.wholeScale +
-         eightDigits(load(p + r.valueEnd - 8) & r.decimalBytes);
-}
-
-// The digits of the value of a line that is not wide as one integer: the
-// whole part's word and the decimals' joined into one.
-inline std::uint64_t usualDigits(const char* p, const RunOf& r) {
-  return eightDigits((load(p + r.wholeEnd - 8) & r.wholeBytes) |
-                     (load(p + r.valueEnd - 8) & r.decimalBytes));
+// The digits of the value of a line as one integer: the whole part's word
+// and the decimals' joined into one, or, wide, the two read apart.
+template <bool wide>
+inline long long valueDigits(const char* p, const RunOf& r) {
+  const Word whole = load(p + r.wholeEnd - 8) & r.wholeBytes;
+  const Word decimals = load(p + r.valueEnd - 8) & r.decimalBytes;
+  if (wide)
+    return static_cast<long long>(eightDigits(whole) * r.wholeScale + eightDigits(decimals));
+  return static_cast<long long>(eightDigits(whole | decimals));
 }
 
 #ifdef MAGWEX_QUICK_SSE2
@@ -319,32 +316,29 @@ inline bool timeUs(const char* t, const RunOf& r, long long& us) {
   return true;
 }
 
-// wideDigitsByWords with the whole part and the decimals side by side, the
-// whole part then scaled in its lane.
-inline std::uint64_t wideDigits(const char* p, const RunOf& r) {
-  const __m128i parts = eightDigitsEach(
-      twoWords(p + r.wholeEnd - 8, r.wholeBytes, p + r.valueEnd - 8, r.decimalBytes));
-  const __m128i scaled =
-      _mm_mul_epu32(parts, _mm_set_epi64x(1, static_cast<long long>(r.wholeScale)));
-  return static_cast<std::uint64_t>(lowLane(scaled) + highLane(scaled));
-}
-
-// usualDigits of the line at p and of the line after it, into two: the
-// words of the two lines side by side.
-inline void twoUsualDigits(const char* p, const RunOf& r, long long* two) {
+// valueDigits of the line at p and of the line after it, into two: the
+// words of the two lines side by side, and wide, the whole parts' and the
+// decimals' apart, the whole parts then scaled.
+template <bool wide>
+inline void twoValueDigits(const char* p, const RunOf& r, long long* two) {
   const char* const q = p + r.size;
   const __m128i whole =
       twoWords(p + r.wholeEnd - 8, r.wholeBytes, q + r.wholeEnd - 8, r.wholeBytes);
   const __m128i decimals =
       twoWords(p + r.valueEnd - 8, r.decimalBytes, q + r.valueEnd - 8, r.decimalBytes);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(two), eightDigitsEach(_mm_or_si128(whole, decimals)));
+  const __m128i values =
+      wide ? _mm_add_epi64(_mm_mul_epu32(eightDigitsEach(whole),
+                                         _mm_set1_epi64x(static_cast<long long>(r.wholeScale))),
+                           eightDigitsEach(decimals))
+           : eightDigitsEach(_mm_or_si128(whole, decimals));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(two), values);
 }
 #else
 inline bool timeUs(const char* t, const RunOf& r, long long& us) { return timeUsByWords(t, r, us); }
-inline std::uint64_t wideDigits(const char* p, const RunOf& r) { return wideDigitsByWords(p, r); }
-inline void twoUsualDigits(const char* p, const RunOf& r, long long* two) {
-  two[0] = static_cast<long long>(usualDigits(p, r));
-  two[1] = static_cast<long long>(usualDigits(p + r.size, r));
+template <bool wide>
+inline void twoValueDigits(const char* p, const RunOf& r, long long* two) {
+  two[0] = valueDigits<wide>(p, r);
+  two[1] = valueDigits<wide>(p + r.size, r);
 }
 #endif
 
@@ -359,16 +353,12 @@ inline bool clockUs(const char* t, const RunOf& r, long long& us) {
 }
 
 // The digits of the values of the n lines from p on, each as one integer,
-// into digits: the values that are not wide two lines at a time.
+// into digits: two lines at a time.
 template <bool wide>
 inline void valuesOf(const char* p, std::size_t n, const RunOf& r, long long* digits) {
   std::size_t k = 0;
-  if (!wide)
-    for (; k + 2 <= n; k += 2) twoUsualDigits(p + k * r.size, r, digits + k);
-  for (; k < n; ++k) {
-    const char* const line = p + k * r.size;
-    digits[k] = static_cast<long long>(wide ? wideDigits(line, r) : usualDigits(line, r));
-  }
+  for (; k + 2 <= n; k += 2) twoValueDigits<wide>(p + k * r.size, r, digits + k);
+  if (k < n) digits[k] = valueDigits<wide>(p + k * r.size, r);
 }
 
 // quickLines for lines of the shape s, which the first line fits, made for

@@ -386,10 +386,40 @@ struct QuickLines {
   bool learnt() { return quick::learn(bytes, shape); }
 };
 
-// The vector way of reading a clock, a wide value and two usual values
-// against the portable way of words, which other machines take: every clock
-// of hours 00 to 29 and minutes and seconds 00 to 99 with fractions of
-// every length, and generated values of every width and either sign.
+// 0 to most, drawn from rng.
+int drawn(std::mt19937& rng, int most) {
+  return static_cast<int>(rng() % static_cast<unsigned>(most + 1));
+}
+
+// The values of two lines, of one sign and with whole and decimal digits
+// drawn from rng, read two at a time by the vector way and one at a time by
+// the portable way: the integers of their digits, wide or not.
+template <bool wide>
+void expectValuePair(std::mt19937& rng, const std::string& sign, int whole, int decimals) {
+  std::vector<std::string> lines, digits;
+  for (int k = 0; k < 2; ++k) {
+    std::string w, d;
+    for (int i = 0; i < whole; ++i) w += static_cast<char>('0' + drawn(rng, 9));
+    for (int i = 0; i < decimals; ++i) d += static_cast<char>('0' + drawn(rng, 9));
+    lines.push_back("08/31/2022 000000.00 " + sign + w + (d.empty() ? "" : "." + d) + " 9 ");
+    digits.push_back(w + d);
+  }
+  QuickLines q(lines);
+  ASSERT_TRUE(q.learnt()) << lines[0];
+  ASSERT_EQ(q.shape.wide, wide) << lines[0];
+  const quick::RunOf run(q.shape);
+  long long two[2];
+  quick::twoValueDigits<wide>(q.bytes, run, two);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(two[k], std::stoll(digits[k])) << lines[k];
+    EXPECT_EQ(quick::valueDigits<wide>(q.bytes + k * (recordSize + 1), run), two[k]) << lines[k];
+  }
+}
+
+// The vector way of reading a clock and the values of two lines against the
+// portable way of words, which other machines take: every clock of hours 00
+// to 29 and minutes and seconds 00 to 99 with fractions of every length,
+// and generated values of every width, with a sign and without.
 TEST(FastPath, VectorWayEqualsThePortableWay) {
   for (const std::string fraction : {"", ".0", ".9", ".45", ".999", ".1234", ".99999", ".999999",
                                      ".9999995", ".9999994", ".0000005"}) {
@@ -406,45 +436,14 @@ TEST(FastPath, VectorWayEqualsThePortableWay) {
     }
   }
   std::mt19937 rng(20221231);
-  const auto digits = [&](int n) {
-    std::string s;
-    for (int k = 0; k < n; ++k) s += static_cast<char>('0' + rng() % 10);
-    return s;
-  };
   for (int k = 0; k < 20000; ++k) {
+    const std::string sign = k % 3 == 0 ? "-" : k % 3 == 1 ? "+" : "";
     // More than eight digits: the wide values.
-    const int whole = 2 + static_cast<int>(rng() % 6);
-    const int decimals = 9 - whole + static_cast<int>(rng() % static_cast<unsigned>(whole - 1));
-    const std::string w = digits(whole), d = digits(decimals);
-    QuickLines q(
-        {"08/31/2022 000000.00 " + std::string(k % 3 == 0 ? "-" : "+") + w + "." + d + " 9 "});
-    ASSERT_TRUE(q.learnt()) << w << "." << d;
-    ASSERT_TRUE(q.shape.wide);
-    const quick::RunOf run(q.shape);
-    const std::uint64_t expected = std::stoull(w + d);
-    ASSERT_EQ(quick::wideDigits(q.bytes, run), expected) << w << "." << d;
-    ASSERT_EQ(quick::wideDigitsByWords(q.bytes, run), expected) << w << "." << d;
-  }
-  for (int k = 0; k < 20000; ++k) {
+    const int wholeWide = 2 + static_cast<int>(rng() % 6);
+    expectValuePair<true>(rng, sign, wholeWide, 9 - wholeWide + drawn(rng, wholeWide - 2));
     // At most eight digits, at most seven on either side of the point, with
     // a point or without.
-    const int whole = static_cast<int>(rng() % 8), least = whole == 0 ? 1 : 0;
-    const int decimals =
-        least + static_cast<int>(rng() % static_cast<unsigned>(std::min(7, 8 - whole) - least + 1));
-    const std::string sign = k % 3 == 0 ? "-" : "";
-    const std::string w1 = digits(whole), d1 = digits(decimals);
-    const std::string w2 = digits(whole), d2 = digits(decimals);
-    const auto line = [&](const std::string& w, const std::string& d) {
-      return "08/31/2022 000000.00 " + sign + w + (d.empty() ? "" : "." + d) + " 9 ";
-    };
-    QuickLines q({line(w1, d1), line(w2, d2)});
-    ASSERT_TRUE(q.learnt()) << w1 << "." << d1;
-    ASSERT_FALSE(q.shape.wide);
-    const quick::RunOf run(q.shape);
-    long long two[2];
-    quick::twoUsualDigits(q.bytes, run, two);
-    ASSERT_EQ(two[0], std::stoll(w1 + d1)) << w1 << "." << d1;
-    ASSERT_EQ(two[1], std::stoll(w2 + d2)) << w2 << "." << d2;
-    ASSERT_EQ(quick::usualDigits(q.bytes, run), static_cast<std::uint64_t>(two[0]));
+    const int whole = drawn(rng, 7), least = whole == 0 ? 1 : 0;
+    expectValuePair<false>(rng, sign, whole, least + drawn(rng, std::min(7, 8 - whole) - least));
   }
 }
