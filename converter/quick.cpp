@@ -22,9 +22,10 @@
 // | value: sign, digits, point,  | str2double of field 3        | DayRules.LayoutsReadAsThe-    |
 // | digits: integer over 10^n    |                              | PlainRules, FastPath.Every-   |
 // |                              |                              | UsualValue*                   |
-// | a clock, and the values of   | the same read by words, the  | FastPath.VectorWayEqualsThe-  |
-// | two lines, read in SSE2      | portable way                 | PortableWay                   |
-// | vectors, where there are     |                              |                               |
+// | a clock, the values of two   | the same read by words, the  | FastPath.VectorWayEqualsThe-  |
+// | lines and the bounds of a    | portable way                 | PortableWay, FastPath.Vector- |
+// | line in SSE2 vectors, where  |                              | BoundsCheckEqualsThePortable- |
+// | there are                    |                              | One                           |
 // | a line that fits the shape   | the scan of that line        | DayRules.OneCharacterChanges, |
 // | of the line before           |                              | DayRules.LayoutsReadAsThe-    |
 // |                              |                              | PlainRules (mixed layouts)    |

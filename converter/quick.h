@@ -7,7 +7,7 @@
 // plain rules; the part that runs for every line is here, to be inlined.
 // Digits are read eight at a time in 64-bit words; on x86-64 a clock with
 // its fraction, and the values of two lines, two words at a time in SSE2
-// vectors.
+// vectors, which also check a line against its shape.
 #ifndef MAGWEX_CONVERTER_QUICK_H
 #define MAGWEX_CONVERTER_QUICK_H
 
@@ -65,8 +65,8 @@ constexpr Word high = 0x80 * ones;         // the high bit of every byte
 constexpr unsigned mostDigits = 7;         // of a fraction, and of either part of a value
 constexpr unsigned usDigits = 6;           // of a fraction, that count whole microseconds
 // Bytes of a word before the fraction's six digits that leave them at its
-// top, and a byte value above every byte.
-constexpr unsigned beforeFraction = 2, noDigit = 0x100;
+// top.
+constexpr unsigned beforeFraction = 2;
 constexpr std::uint64_t tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 // The powers of ten that are exact doubles: a quotient by one of them rounds
 // once.
@@ -153,20 +153,6 @@ struct Bounds {
   }
 };
 
-// Whether every byte of the line at p lies within the bounds b.
-inline bool fits(const char* p, const Bounds& b) {
-  // A byte minus low, taken without sign, is at most span when the larger of
-  // the two is span.
-  const auto off = [&](int k) {
-    const Bytes16 d = vectorAt(p + 16 * k) - b.low[k];
-    return (d > b.span[k] ? d : b.span[k]) ^ b.span[k];
-  };
-  const Bytes16 out = off(0) | off(1) | off(2);
-  Word halves[2];
-  std::memcpy(halves, &out, sizeof halves);
-  return (halves[0] | halves[1]) == 0;
-}
-
 // Scans the line at p and makes s its shape when it is one that quickLines
 // takes (quick.cpp); false otherwise, s unchanged.
 bool learn(const char* p, LineShape& s);
@@ -207,41 +193,28 @@ struct RunOf {
         wholeEnd(s.wholeEnd),
         valueEnd(s.valueEnd),
         fractionBytes(((Word{1} << (8 * s.fraction)) - 1) << (8 * beforeFraction)),
-        roundUp(s.fraction == mostDigits ? '5' : noDigit),
         wholeScale(tens[s.decimals]),
         wholeBytes(s.wholeBytes),
         decimalBytes(s.decimalBytes) {}
   unsigned size, time, wholeEnd, valueEnd;
   // The digits of the fraction in the word that begins beforeFraction bytes
   // before the fraction: a seventh falls off its top, leaving the six that
-  // count whole microseconds; none when there is no fraction. The seventh
-  // digit from which they round up, noDigit when there is none.
+  // count whole microseconds; none when there is no fraction.
   Word fractionBytes;
-  unsigned roundUp;
   std::uint64_t wholeScale;
   Word wholeBytes, decimalBytes;
 };
 
-// Where the fraction of the clock at t begins, and its seventh digit.
-constexpr unsigned fractionAt = 7;
-inline unsigned seventhDigit(const char* t) {
-  return static_cast<unsigned char>(t[fractionAt + usDigits]);
-}
+// What a clock has after its six digits: nothing, a fraction of one to six
+// digits, or one of seven, whose seventh rounds the microseconds.
+enum class Fraction { none, toSix, seven };
 
-// Microseconds from midnight of the clock at t and its fraction, as DT::frd
-// counts the fraction: padded to seven digits, tenths of a microsecond
-// rounded half up, which only the seventh digit needs. The first six digits
-// at the top of a word whose other bytes are made zeros are the
-// microseconds, padded; a seventh digit of 5 or more adds one. Into us;
-// false when clockSeconds refuses the clock. The portable way, and the
-// reference of timeUs.
-inline bool timeUsByWords(const char* t, const RunOf& r, long long& us) {
-  const long long seconds = clockSeconds(t);
-  if (seconds < 0) return false;
-  const std::uint64_t fraction =
-      eightDigits(load(t + fractionAt - beforeFraction) & r.fractionBytes);
-  us = seconds * DT::usPerS + static_cast<long long>(fraction + (seventhDigit(t) >= r.roundUp));
-  return true;
+// Where the fraction of the clock at t begins, and the microsecond that its
+// seventh digit adds: one from 5 on, tenths of a microsecond rounded half up.
+constexpr unsigned fractionAt = 7;
+template <Fraction kind>
+inline long long roundingUs(const char* t) {
+  return kind == Fraction::seven && t[fractionAt + usDigits] >= '5';
 }
 
 // The digits of the value of a line as one integer: the whole part's word
@@ -254,6 +227,49 @@ inline long long valueDigits(const char* p, const RunOf& r) {
     return static_cast<long long>(eightDigits(whole) * r.wholeScale + eightDigits(decimals));
   return static_cast<long long>(eightDigits(whole | decimals));
 }
+
+// The steps that x86-64 takes in SSE2 vectors below, the portable way:
+// what other machines take, and the references that the tests hold the
+// vector way to.
+namespace portable {
+
+// Whether every byte of the line at p lies within the bounds b.
+inline bool fits(const char* p, const Bounds& b) {
+  // A byte minus low, taken without sign, is at most span when the larger of
+  // the two is span.
+  const auto off = [&](int k) {
+    const Bytes16 d = vectorAt(p + 16 * k) - b.low[k];
+    return (d > b.span[k] ? d : b.span[k]) ^ b.span[k];
+  };
+  const Bytes16 out = off(0) | off(1) | off(2);
+  Word halves[2];
+  std::memcpy(halves, &out, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
+}
+
+// Microseconds from midnight of the clock at t and its fraction of the kind
+// given, as DT::frd counts the fraction: padded to seven digits, tenths of a
+// microsecond rounded half up. The first six digits at the top of a word
+// whose other bytes are made zeros are the microseconds, padded. Into us;
+// false when clockSeconds refuses the clock.
+template <Fraction kind>
+inline bool timeUs(const char* t, const RunOf& r, long long& us) {
+  const long long seconds = clockSeconds(t);
+  if (seconds < 0) return false;
+  const std::uint64_t fraction =
+      eightDigits(load(t + fractionAt - beforeFraction) & r.fractionBytes);
+  us = seconds * DT::usPerS + static_cast<long long>(fraction) + roundingUs<kind>(t);
+  return true;
+}
+
+// valueDigits of the line at p and of the line after it, into two.
+template <bool wide>
+inline void twoValueDigits(const char* p, const RunOf& r, long long* two) {
+  two[0] = valueDigits<wide>(p, r);
+  two[1] = valueDigits<wide>(p + r.size, r);
+}
+
+}  // namespace portable
 
 #ifdef MAGWEX_QUICK_SSE2
 // Two words of digits side by side, in the two 64-bit lanes of an SSE2
@@ -299,10 +315,28 @@ inline __m128i eightDigitsEach(__m128i digits) {
 inline long long lowLane(__m128i v) { return _mm_cvtsi128_si64(v); }
 inline long long highLane(__m128i v) { return _mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)); }
 
-// timeUsByWords with the clock's pairs and the fraction's side by side: the
-// clock's lane weighs its pairs hh, mm, ss by 3600, 60 and 1, and the pair
-// of the two bytes after them by 0; the fraction's joins its pairs as
+inline __m128i vectorOf(Bytes16 v) {
+  __m128i m;
+  std::memcpy(&m, &v, sizeof m);
+  return m;
+}
+
+// portable::fits with SSE2: a byte minus low, taken without sign, is at
+// most span when span taken from it with saturation leaves 0.
+inline bool fits(const char* p, const Bounds& b) {
+  const auto over = [&](int k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    return _mm_subs_epu8(_mm_sub_epi8(v, vectorOf(b.low[k])), vectorOf(b.span[k]));
+  };
+  const __m128i out = _mm_or_si128(_mm_or_si128(over(0), over(1)), over(2));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(out, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// portable::timeUs with the clock's pairs and the fraction's side by side:
+// the clock's lane weighs its pairs hh, mm, ss by 3600, 60 and 1, and the
+// pair of the two bytes after them by 0; the fraction's joins its pairs as
 // eightDigits does.
+template <Fraction kind>
 inline bool timeUs(const char* t, const RunOf& r, long long& us) {
   constexpr short any = 0x7FFF;
   const __m128i pairs =
@@ -312,13 +346,13 @@ inline bool timeUs(const char* t, const RunOf& r, long long& us) {
     return false;
   const __m128i sums =
       joined(pairs, _mm_setr_epi16(3600, 60, 1, 0, 100, 1, 100, 1), _mm_setr_epi32(1, 0, 10000, 0));
-  us = lowLane(sums) * DT::usPerS + highLane(sums) + (seventhDigit(t) >= r.roundUp);
+  us = lowLane(sums) * DT::usPerS + highLane(sums) + roundingUs<kind>(t);
   return true;
 }
 
-// valueDigits of the line at p and of the line after it, into two: the
-// words of the two lines side by side, and wide, the whole parts' and the
-// decimals' apart, the whole parts then scaled.
+// portable::twoValueDigits with the words of the two lines side by side,
+// and wide, the whole parts' and the decimals' apart, the whole parts then
+// scaled.
 template <bool wide>
 inline void twoValueDigits(const char* p, const RunOf& r, long long* two) {
   const char* const q = p + r.size;
@@ -334,19 +368,16 @@ inline void twoValueDigits(const char* p, const RunOf& r, long long* two) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(two), values);
 }
 #else
-inline bool timeUs(const char* t, const RunOf& r, long long& us) { return timeUsByWords(t, r, us); }
-template <bool wide>
-inline void twoValueDigits(const char* p, const RunOf& r, long long* two) {
-  two[0] = valueDigits<wide>(p, r);
-  two[1] = valueDigits<wide>(p + r.size, r);
-}
+using portable::fits;
+using portable::timeUs;
+using portable::twoValueDigits;
 #endif
 
 // Microseconds from midnight of the clock at t, into us; false when it is
 // refused. Of a clock without a fraction, its seconds alone.
-template <bool fraction>
+template <Fraction kind>
 inline bool clockUs(const char* t, const RunOf& r, long long& us) {
-  if (fraction) return timeUs(t, r, us);
+  if (kind != Fraction::none) return timeUs<kind>(t, r, us);
   const long long seconds = clockSeconds(t);
   us = seconds * DT::usPerS;
   return seconds >= 0;
@@ -362,8 +393,8 @@ inline void valuesOf(const char* p, std::size_t n, const RunOf& r, long long* di
 }
 
 // quickLines for lines of the shape s, which the first line fits, made for
-// whether its clock has a fraction and for the width of its value.
-template <bool fraction, bool wide>
+// the kind of its clock's fraction and for the width of its value.
+template <Fraction kind, bool wide>
 std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch& b) {
   const Bounds in(s);
   const RunOf r(s);
@@ -373,7 +404,7 @@ std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch
   const char* line = p;
   long long* us = b.us;
   for (long long* const end = b.us + most;;) {
-    if (!clockUs<fraction>(line + r.time, r, *us)) break;
+    if (!clockUs<kind>(line + r.time, r, *us)) break;
     ++us;
     line += r.size;
     if (us == end || !fits(line, in)) break;
@@ -385,9 +416,9 @@ std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch
 }
 
 // The same, made for the width of the value of s.
-template <bool fraction>
+template <Fraction kind>
 std::size_t linesOf(const char* p, std::size_t n, const LineShape& s, QuickBatch& b) {
-  return s.wide ? linesOf<fraction, true>(p, n, s, b) : linesOf<fraction, false>(p, n, s, b);
+  return s.wide ? linesOf<kind, true>(p, n, s, b) : linesOf<kind, false>(p, n, s, b);
 }
 
 }  // namespace quick
@@ -411,8 +442,10 @@ inline std::size_t quickLines(const char* p, std::size_t n, LineShape& shape, Qu
   if (n < quickReach) return 0;
   if ((shape.size == 0 || !quick::fits(p, quick::Bounds(shape))) && !quick::learn(p, shape))
     return 0;
-  return shape.fraction == 0 ? quick::linesOf<false>(p, n, shape, b)
-                             : quick::linesOf<true>(p, n, shape, b);
+  using quick::Fraction;
+  if (shape.fraction == 0) return quick::linesOf<Fraction::none>(p, n, shape, b);
+  if (shape.fraction < quick::mostDigits) return quick::linesOf<Fraction::toSix>(p, n, shape, b);
+  return quick::linesOf<Fraction::seven>(p, n, shape, b);
 }
 
 }  // namespace conv

@@ -416,25 +416,33 @@ void expectValuePair(std::mt19937& rng, const std::string& sign, int whole, int 
   }
 }
 
+// Every clock of hours 00 to 29 and minutes and seconds 00 to 99, with the
+// fraction given, read by the vector way and by the portable way.
+template <quick::Fraction kind>
+void expectClocks(const std::string& fraction) {
+  QuickLines q({"08/31/2022 000000" + fraction + " 49234.12 99 "});
+  ASSERT_TRUE(q.learnt()) << fraction;
+  const quick::RunOf run(q.shape);
+  char* const clock = q.bytes + q.shape.time;
+  for (int hhmmss = 0; hhmmss < 300000; ++hhmmss) {
+    for (int k = 5, c = hhmmss; k >= 0; --k, c /= 10) clock[k] = static_cast<char>('0' + c % 10);
+    long long vector = -1, portable = -1;
+    ASSERT_EQ(quick::timeUs<kind>(clock, run, vector),
+              quick::portable::timeUs<kind>(clock, run, portable))
+        << std::string(clock, 6) << fraction;
+    ASSERT_EQ(vector, portable) << std::string(clock, 6) << fraction;
+  }
+}
+
 // The vector way of reading a clock and the values of two lines against the
 // portable way of words, which other machines take: every clock of hours 00
 // to 29 and minutes and seconds 00 to 99 with fractions of every length,
 // and generated values of every width, with a sign and without.
 TEST(FastPath, VectorWayEqualsThePortableWay) {
-  for (const std::string fraction : {"", ".0", ".9", ".45", ".999", ".1234", ".99999", ".999999",
-                                     ".9999995", ".9999994", ".0000005"}) {
-    QuickLines q({"08/31/2022 000000" + fraction + " 49234.12 99 "});
-    ASSERT_TRUE(q.learnt()) << fraction;
-    const quick::RunOf run(q.shape);
-    char* const clock = q.bytes + q.shape.time;
-    for (int hhmmss = 0; hhmmss < 300000; ++hhmmss) {
-      for (int k = 5, c = hhmmss; k >= 0; --k, c /= 10) clock[k] = static_cast<char>('0' + c % 10);
-      long long vector = -1, words = -1;
-      ASSERT_EQ(quick::timeUs(clock, run, vector), quick::timeUsByWords(clock, run, words))
-          << std::string(clock, 6) << fraction;
-      ASSERT_EQ(vector, words) << std::string(clock, 6) << fraction;
-    }
-  }
+  for (const std::string fraction : {"", ".0", ".9", ".45", ".999", ".1234", ".99999", ".999999"})
+    expectClocks<quick::Fraction::toSix>(fraction);
+  for (const std::string fraction : {".9999995", ".9999994", ".0000005", ".1234567"})
+    expectClocks<quick::Fraction::seven>(fraction);
   std::mt19937 rng(20221231);
   for (int k = 0; k < 20000; ++k) {
     const std::string sign = k % 3 == 0 ? "-" : k % 3 == 1 ? "+" : "";
@@ -445,5 +453,28 @@ TEST(FastPath, VectorWayEqualsThePortableWay) {
     // a point or without.
     const int whole = drawn(rng, 7), least = whole == 0 ? 1 : 0;
     expectValuePair<false>(rng, sign, whole, least + drawn(rng, std::min(7, 8 - whole) - least));
+  }
+}
+
+// The bounds check of the vector way against the portable one: lines of
+// several layouts against their shapes, with every byte of the 48 checked
+// changed to every other value.
+TEST(FastPath, VectorBoundsCheckEqualsThePortableOne) {
+  for (const std::string line :
+       {"08/31/2022 235959.00  49234.12  99  0000000000", "08-31-2022 235959 -4923 Q",
+        "  08/31/2022\t235959.1234567\t+49234.123456 ", "08.31.2022 235959.123 49234.1 99 x y z"}) {
+    QuickLines q({line, line});
+    ASSERT_TRUE(q.learnt()) << line;
+    const quick::Bounds bounds(q.shape);
+    ASSERT_TRUE(quick::fits(q.bytes, bounds)) << line;
+    for (std::size_t k = 0; k < LineShape::places; ++k) {
+      const char kept = q.bytes[k];
+      for (int c = 0; c < 256; ++c) {
+        q.bytes[k] = static_cast<char>(c);
+        ASSERT_EQ(quick::fits(q.bytes, bounds), quick::portable::fits(q.bytes, bounds))
+            << line << " byte " << k << " = " << c;
+      }
+      q.bytes[k] = kept;
+    }
   }
 }
