@@ -22,9 +22,9 @@
 // | value: sign, digits, point,  | str2double of field 3        | DayRules.LayoutsReadAsThe-    |
 // | digits: integer over 10^n    |                              | PlainRules, FastPath.Every-   |
 // |                              |                              | UsualValue*                   |
-// | a clock, the values of two   | the same read by words, the  | FastPath.VectorWayEqualsThe-  |
-// | lines and the bounds of a    | portable way                 | PortableWay, FastPath.Vector- |
-// | line in SSE2 vectors, where  |                              | BoundsCheckEqualsThePortable- |
+// | a clock, the values of two   | the same step of             | FastPath.VectorWayEqualsThe-  |
+// | lines and the bounds of a    | quick::portable, which other | PortableWay, FastPath.Vector- |
+// | line in SSE2 vectors, where  | machines take                | BoundsCheckEqualsThePortable- |
 // | there are                    |                              | One                           |
 // | a line that fits the shape   | the scan of that line        | DayRules.OneCharacterChanges, |
 // | of the line before           |                              | DayRules.LayoutsReadAsThe-    |

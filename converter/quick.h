@@ -286,6 +286,7 @@ inline __m128i twoWords(const char* a, Word maskA, const char* b, Word maskB) {
                                       static_cast<long long>(maskA & 0x0F * ones)));
 }
 
+// opaque for a vector, which lives in a vector register.
 inline __m128i opaque(__m128i v) {
   __asm__("" : "+x"(v));
   return v;
